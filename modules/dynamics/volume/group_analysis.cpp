@@ -22,11 +22,12 @@ void volume_group_analysis(VolumeGroupAnalysis& state, const VolumeGroupTable& t
   work.gain_rows = {};
   work.group_weights.fill(filled<PerBand<float>>(kNearUnity));
   for (uint32_t v = 0; v <= set.groups; ++v) {
-    PerBand<LogLevel>& levels = state.smoothed[v];
-    volume_band_smoother(set.vectors[v], reset, table.normal, table.fast, kJump, levels);
-    LoudnessItem& item = work.items[v];
-    item.bands = volume_specific_loudness(levels);
-    item.total = volume_total_loudness(set.bands, levels, item.bands);
+    volume_band_smoother(set.vectors[v], reset, table.normal, table.fast, kJump, state.smoothed[v]);
+  }
+  const auto totals =
+      volume_total_loudness(std::span(state.smoothed).first(set.groups + 1), set.bands);
+  for (uint32_t v = 0; v <= set.groups; ++v) {
+    work.items[v] = {volume_specific_loudness(state.smoothed[v]), totals[v]};
   }
 }
 

@@ -5,14 +5,21 @@
 // therefore changes the loudness and keeps the timbre, which an equal step in level does not.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
-#include "engine/core/band_layout.h"
-#include "engine/core/level_math.h"
+#include "engine/core/band_power.h"
 
 namespace qel {
 
 using Loudness = float;  // -1..1
+
+// One vector of bands for each channel group, and one for their sum.
+inline constexpr uint32_t kMaxLoudnessVectors = kMaxChannelGroups + 1;
+
+template <typename T>
+using PerVector = std::array<T, kMaxLoudnessVectors>;
 
 // The total loudness of a programme at the leveler's in target.
 inline constexpr Loudness kTargetLoudness = 0.8019793f;
@@ -29,8 +36,8 @@ PerBand<LogLevel> volume_loudness_floor(const PerBand<LogLevel>& levels);
 PerBand<Loudness> volume_specific_loudness(const PerBand<LogLevel>& levels);
 PerBand<LogLevel> volume_loudness_to_level(const PerBand<Loudness>& loudness);
 
-// The loudness of the first `bands` bands together; `specific` is that of `levels`.
-Loudness volume_total_loudness(uint32_t bands, const PerBand<LogLevel>& levels,
-                               const PerBand<Loudness>& specific);
+// For each of up to four vectors, the loudness of its first `bands` bands together.
+PerVector<Loudness> volume_total_loudness(std::span<const PerBand<LogLevel>> vectors,
+                                          uint32_t bands);
 
 }  // namespace qel

@@ -14,11 +14,6 @@
 
 namespace qel {
 
-inline constexpr uint32_t kMaxLoudnessVectors = kMaxChannelGroups + 1;
-
-template <typename T>
-using PerVector = std::array<T, kMaxLoudnessVectors>;
-
 // Band levels as the ear receives them.
 struct LoudnessSet {
   uint32_t groups;
