@@ -25,7 +25,7 @@ using PerVector = std::array<T, kMaxLoudnessVectors>;
 inline constexpr Loudness kTargetLoudness = 0.8019793f;
 // A total below this is background, which does not count towards the programme's loudness.
 inline constexpr Loudness kBackgroundLoudness = 0.6686316f;
-// Twice as loud, which takes 10 dB.
+// Twice as loud, which takes 10 to 12 dB.
 inline constexpr Loudness kLoudnessDoubling = 0.042955305f;
 inline constexpr float kLevelPerLoudness = 2.0f * 0.89540535f;
 
