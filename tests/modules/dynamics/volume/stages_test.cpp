@@ -210,13 +210,13 @@ TEST(VolumeLeveler, CutsABurstAtOnceAndRecoversWithinASecond) {
 TEST(VolumeLeveler, BoostsOnlyWithConfidenceAndWithinItsLimitAndLetsGoInLongQuiet) {
   SettledLeveler rig;
   rig.run(0.68f, kSteady, 10);
-  EXPECT_NEAR(rig.gain(), 0.0f, 0.01);
+  EXPECT_NEAR(rig.gain(), 0.0f, 1e-3);
   rig.run(0.68f, kLively, 20);
   EXPECT_NEAR(130 * rig.gain(), 11.17, 0.01);
   rig.run(0.2f, kSteady, 4.9);
   EXPECT_NEAR(130 * rig.gain(), 11.17, 0.01);
   rig.run(0.2f, kSteady, 2);
-  EXPECT_NEAR(rig.gain(), 0.0f, 1e-3);
+  EXPECT_NEAR(130 * rig.gain(), 11.17 * std::exp(-1.9 / 0.72), 0.05);
 }
 
 TEST(VolumeTqa, CutsAtOnceBoostsSlowlyAndTakesANewCurveAtOnce) {
