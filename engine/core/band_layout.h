@@ -64,6 +64,12 @@ inline constexpr BandLayout kBandLayout48000 = {
      2250, 3000, 3750, 4688, 5813, 7125, 9000, 11250, 13875, 19688},
     {2, 4, 5, 7, 10, 12, 14, 15, 17, 18, 20, 22, 24, 27, 30, 34, 40, 46, 54, 77}};
 
+constexpr PerBand<float> all_bands(float value) {
+  PerBand<float> values{};
+  values.fill(value);
+  return values;
+}
+
 // Gives every bin the value of its band, and the padding that of the last band.
 constexpr PerBin<float> spread_bands_over_bins(const BandLayout& layout,
                                                const PerBand<float>& values) {
