@@ -95,6 +95,13 @@ double band_db(Samples samples, double low_hz, double high_hz, double rate) {
   return to_db(std::sqrt(power / (kHannPower * points * static_cast<double>(samples.size()))));
 }
 
+std::complex<double> response_at(Samples samples, double hz, double rate) {
+  const auto step = std::polar(1.0, -kTwoPi * hz / rate);
+  std::complex<double> sum;
+  for (size_t i = samples.size(); i-- > 0;) sum = sum * step + double{samples[i]};
+  return sum;
+}
+
 Fit fit_delayed(Samples input, Samples output, size_t delay) {
   double energy = 0, correlation = 0, residue = 0;
   for (size_t i = delay; i < output.size(); ++i) {

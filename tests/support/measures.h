@@ -30,6 +30,9 @@ double tone_db(Samples samples, double hz, double rate);
 // The RMS level of what lies between two frequencies.
 double band_db(Samples samples, double low_hz, double high_hz, double rate);
 
+// The Fourier transform at one frequency: of an impulse response, its gain and phase there.
+std::complex<double> response_at(Samples samples, double hz, double rate);
+
 // How well `output` is `input` delayed: the best-fitting gain, and what is left relative to the
 // input.
 struct Fit {

@@ -71,6 +71,12 @@ Signal sine(size_t length, double hz, double rate, double amplitude) {
   return signal;
 }
 
+Signal impulse(size_t length, float amplitude) {
+  Signal signal(length);
+  signal[0] = amplitude;
+  return signal;
+}
+
 Signal white_noise(size_t length, float peak, uint32_t seed) {
   Random random(seed);
   Signal signal(length);

@@ -14,6 +14,8 @@ using Audio = std::vector<Signal>;  // One signal per channel, all of one length
 inline constexpr uint32_t kAllRates[] = {32000, 44100, 48000, 96000, 192000};
 
 Signal sine(size_t length, double hz, double rate, double amplitude);
+// Silence after the first sample.
+Signal impulse(size_t length, float amplitude);
 // Uniform within +-peak.
 Signal white_noise(size_t length, float peak, uint32_t seed = 1);
 // Falls by 3 dB per octave; `level_db` is its RMS level.
