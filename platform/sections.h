@@ -4,4 +4,4 @@
 
 #define QEL_RT_CODE __attribute__((section("RT_CODE")))
 #define QEL_RT_DATA __attribute__((section("RT_DATA")))
-#define QEL_RT_CONST __attribute__((section("RT_CONST")))
+#define QEL_RT_CONST __attribute__((section("RT_CONST"), used))

@@ -12,9 +12,7 @@ HRESULT LastErrorResult() {
 
 CAtlModule::CAtlModule(const GUID& typeLibrary)
     : m_typeLibrary(typeLibrary),
-      m_hasCriticalSection(InitializeCriticalSectionAndSpinCount(&m_criticalSection, 0) != FALSE) {
-  s_current = this;
-}
+      m_hasCriticalSection(InitializeCriticalSectionAndSpinCount(&m_criticalSection, 0) != FALSE) {}
 
 CAtlModule::~CAtlModule() {
   if (m_hasCriticalSection) DeleteCriticalSection(&m_criticalSection);

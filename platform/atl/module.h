@@ -18,8 +18,6 @@ class CAtlModule {
   CAtlModule(const CAtlModule&) = delete;
   CAtlModule& operator=(const CAtlModule&) = delete;
 
-  static CAtlModule& Current() { return *s_current; }
-
   BOOL DllMain(HINSTANCE instance, DWORD reason);
   HRESULT DllCanUnloadNow() const { return ModuleLock::Count() == 0 ? S_OK : S_FALSE; }
 
@@ -34,8 +32,6 @@ class CAtlModule {
 
  private:
   HRESULT GetPath(std::wstring& path) const;
-
-  static inline CAtlModule* s_current = nullptr;
 
   GUID m_typeLibrary;
   HINSTANCE m_instance = nullptr;
