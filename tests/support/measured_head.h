@@ -33,7 +33,7 @@ struct HeadCrosstalk {
     std::complex<double> ratio;
   };
   int32_t degrees;
-  std::vector<Probe> probes;  // Every third of an octave from 500 to 8000 Hz.
+  std::vector<Probe> probes;  // Every third of an octave from 250 to 4000 Hz.
 };
 
 extern const std::vector<HeadCrosstalk> kHeadCrosstalk;

@@ -21,7 +21,7 @@ CREDIT = """// Derived from the KEMAR measurements of Bill Gardner and Keith Mar
 
 DELAY_PROBES_HZ = (150, 200, 300, 400, 500, 650, 800, 1000, 1200, 1450)
 SPEAKER_DEGREES = (5, 10, 20)
-CROSSTALK_PROBES_HZ = np.round(500 * 2 ** (np.arange(13) / 3))
+CROSSTALK_PROBES_HZ = np.round(250 * 2 ** (np.arange(13) / 3))
 
 
 def padded(values):

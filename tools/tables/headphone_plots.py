@@ -53,6 +53,7 @@ def plot_early():
     centre = bank.response(early.centre_filter(RATE))
     colour.semilogx(PLOT_HZ, _power_db(centre, centre), "k--", label="Centre")
     colour.legend(ncols=2, fontsize="small", loc="lower left")
+    colour.set_ylim(bottom=-12)
     _save(figure, "headphones_early")
 
 

@@ -22,10 +22,10 @@ FIXED_MAGNITUDES = {0: (0.5214, 0.4474, 0.3694, 0.3293), 72: (0.2733, 0.2014, 0.
 # and the tail would buzz at 750 Hz.
 EXTRA_SAMPLES = np.array([-11.0, 23.0, -29.0, 7.0])
 
-# The late power in both ears together, for a source whose direct sound has a power of 1. The bass
+# The late power in both ears together, for a source with a power of 1. The bass
 # stays dry, where a room's modes would be heard as boom, and the treble falls as in a furnished
 # room.
-LATE_DB = -15.0
+LATE_DB = -16.0
 LOW_CUT_HZ = 150
 HIGH_CUT_HZ = 3000
 # One pair of lines reaches the ears in phase and the other in opposite phase, so each ear hears

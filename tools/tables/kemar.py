@@ -16,7 +16,6 @@ FFT_SIZE = 4096
 HZ = np.fft.rfftfreq(FFT_SIZE, 1 / RATE)
 # Outside this range the measurement shows its small loudspeaker rather than the head.
 TRUSTED_HZ = (200, 16000)
-SMOOTHING_OCTAVES = 1 / 3
 
 
 @functools.cache
@@ -32,16 +31,16 @@ def ears(azimuth, elevation=0):
     return responses[index]
 
 
-def smoothed(values, hz):
+def smoothed(values, hz, width_octaves=1 / 3):
     """A spectrum on HZ, averaged around each of `hz` and held flat outside the trusted range."""
     octaves = np.log2(HZ[1:] / np.clip(hz, *TRUSTED_HZ)[:, None])
-    weights = 0.5 ** (2 * octaves / SMOOTHING_OCTAVES) ** 2 / HZ[1:]
+    weights = 0.5 ** (2 * octaves / width_octaves) ** 2 / HZ[1:]
     return weights @ values[1:] / weights.sum(axis=1)
 
 
-def ear_powers(direction, hz):
+def ear_powers(direction, hz, width_octaves):
     """The smoothed powers at the near and at the far ear."""
-    return [smoothed(np.abs(ear) ** 2, hz) for ear in ears(*direction)]
+    return [smoothed(np.abs(ear) ** 2, hz, width_octaves) for ear in ears(*direction)]
 
 
 def phase_delay(near, far, grid_hz, hz):

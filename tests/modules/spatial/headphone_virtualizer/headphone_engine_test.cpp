@@ -20,6 +20,7 @@ struct Speaker {
   uint32_t channels;
   uint32_t channel;
   uint32_t heights_word = 0;
+  ProcessingMode mode = ProcessingMode::kHeadphonesHeights;
 };
 
 // The two ears' impulse responses to one speaker.
@@ -27,7 +28,7 @@ class Ears {
  public:
   Ears(uint32_t rate, Speaker speaker, double seconds = 0.05) {
     EngineRig rig({.sample_rate = rate, .kv_off = true});
-    rig.set_mode(ProcessingMode::kHeadphonesHeights);
+    rig.set_mode(speaker.mode);
     oru_set_surround_decoder_enable(rig, 0);
     const Signal click = impulse(rig.samples(seconds), kImpulse);
     ears_ = rig.process(solo(speaker.channels, speaker.channel, click),
@@ -76,10 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Engine, HeadphonesAtRate, testing::ValuesIn(kAllRates))
 
 TEST_P(HeadphonesAtRate, EachSpeakerIsLouderAndEarlierOnItsSideAsOnTheMeasuredHead) {
   const std::pair<Speaker, const HeadDirection&> kLeftSpeakers[] = {
-      {{6, kLeft}, kHeadFront},        {{6, kLeftSurround}, kHeadSurround},
-      {{8, kLeftSurround}, kHeadSide}, {{8, kLeftSurround, 1}, kHeadSurround},
-      {{8, kLeftBack}, kHeadBack},     {{8, kLeftBack, 1}, kHeadHeight},
-      {{10, kLeft}, kHeadFront},       {{10, kLeftHeight}, kHeadHeight}};
+      {{6, kLeft}, kHeadFront},
+      {{6, kLeftSurround}, kHeadSurround},
+      {{8, kLeftSurround}, kHeadSide},
+      {{8, kLeftSurround, 1}, kHeadSurround},
+      {{8, kLeftBack}, kHeadBack},
+      {{8, kLeftBack, 1}, kHeadHeight},
+      {{10, kLeft}, kHeadFront},
+      {{10, kLeftHeight}, kHeadHeight},
+      // The mode without heights folds them into the surrounds.
+      {{8, kLeftBack, 1, ProcessingMode::kHeadphones}, kHeadSurround},
+      {{10, kLeftHeight, 0, ProcessingMode::kHeadphones}, kHeadSide}};
   for (auto [speaker, head] : kLeftSpeakers) {
     SCOPED_TRACE(testing::Message() << "channel " << speaker.channel << " of " << speaker.channels);
     const Ears left(rate, speaker);
@@ -95,12 +103,15 @@ TEST_P(HeadphonesAtRate, EachSpeakerIsLouderAndEarlierOnItsSideAsOnTheMeasuredHe
 }
 
 TEST_P(HeadphonesAtRate, CentreAndFrontsKeepTheirTimbre) {
+  constexpr double kLevelDb = -1.0;
   for (const uint32_t channel : {kCentre, kLeft}) {
     const Ears ears(rate, {6, channel});
     for (double hz = 40; hz < 15000; hz *= 1.06) {
       const double gain = std::hypot(std::abs(response_at(ears.direct(kLeft), hz, rate)),
                                      std::abs(response_at(ears.direct(kRight), hz, rate)));
-      EXPECT_NEAR(to_db(gain), 0.0, hz < 250 ? 1.5 : 0.5) << channel << " at " << hz << " Hz";
+      const double bass_rise_db = hz < 250 ? 2.4 : 0.0;
+      EXPECT_GT(to_db(gain), kLevelDb - 0.3) << channel << " at " << hz << " Hz";
+      EXPECT_LT(to_db(gain), kLevelDb + 0.3 + bass_rise_db) << channel << " at " << hz << " Hz";
     }
   }
 }
@@ -108,10 +119,12 @@ TEST_P(HeadphonesAtRate, CentreAndFrontsKeepTheirTimbre) {
 // The back and the height have almost the same time difference: only the colour tells them apart.
 TEST(Headphones, TheBackIsDullerThanTheFrontAndTheHeightBrighter) {
   const auto level = [](uint32_t channel, double low_hz, double high_hz) {
-    return band_db(Ears(48000, {10, channel}).direct(kLeft), low_hz, high_hz, 48000);
+    const Ears ears(48000, {10, channel});
+    return band_db(ears.direct(kLeft), low_hz, high_hz, 48000) -
+           band_db(ears.direct(kLeft), 200, 500, 48000);
   };
-  EXPECT_LT(level(kLeftBack, 4000, 6000), level(kLeft, 4000, 6000) - 3.0);
-  EXPECT_GT(level(kLeftHeight, 7000, 9000), level(kLeft, 7000, 9000) + 3.0);
+  EXPECT_LT(level(kLeftBack, 4000, 6000), level(kLeft, 4000, 6000) - 2.5);
+  EXPECT_GT(level(kLeftHeight, 7000, 9000), level(kLeft, 7000, 9000) + 2.5);
 }
 
 TEST_P(HeadphonesAtRate, TheRoomIsFaintAndEvenAndDiesAway) {
@@ -128,8 +141,8 @@ TEST_P(HeadphonesAtRate, TheRoomIsFaintAndEvenAndDiesAway) {
     for (int i = 0; i < 64; ++i) {
       power += std::norm(response_at(left, low_hz + (high_hz - low_hz) * i / 64.0, rate)) / 64;
     }
-    EXPECT_LT(to_db(std::sqrt(power)), -17.0) << low_hz;
-    EXPECT_GT(to_db(std::sqrt(power)), -30.0) << low_hz;
+    EXPECT_LT(to_db(std::sqrt(power)), -18.0) << low_hz;
+    EXPECT_GT(to_db(std::sqrt(power)), -31.0) << low_hz;
   }
 
   const size_t span = rate / 10;

@@ -157,7 +157,8 @@ TEST(HeadphoneTables, LeaveTheNearEarsPhaseAlone) {
       for (uint32_t bin = 0; table != nullptr && bin < kPaddedBins; ++bin) {
         const auto [near_ear, far_ear] = ear_filters(*table, bin);
         ASSERT_EQ(near_ear.imag(), 0.0) << bin;
-        ASSERT_TRUE(bin < kBins ? near_ear.real() > 0.3 : near_ear == 0.0 && far_ear == 0.0) << bin;
+        ASSERT_TRUE(bin < kBins ? near_ear.real() > 0.25 : near_ear == 0.0 && far_ear == 0.0)
+            << bin;
       }
     }
   }

@@ -25,7 +25,8 @@ class SpeakersAtRate : public testing::TestWithParam<uint32_t> {
 };
 INSTANTIATE_TEST_SUITE_P(Engine, SpeakersAtRate, testing::ValuesIn(kAllRates));
 
-// The mean level difference between the measured head's ears, in dB towards the side of `own`.
+// The mean level difference between the measured head's ears, in dB towards the side of `own`. It
+// ends at 4 kHz, above which a real head is too unlike the sphere for its crosstalk to cancel.
 double level_difference_db(Samples own, Samples other, const HeadCrosstalk& head, uint32_t rate) {
   double sum = 0.0;
   for (const auto& [hz, crosstalk] : head.probes) {
