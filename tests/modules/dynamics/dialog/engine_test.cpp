@@ -58,9 +58,25 @@ TEST_P(DialogInEngine, InStereoTheMidGainsOnTheSide) {
             lead_db(mid, side) + 3);
 }
 
+TEST(DialogSteering, CountsOnlyWhileItsSwitchIsOn) {
+  Audio input = diffuse_noise(6, 3 * 48000, -40);
+  input[kCentre] = babble(3 * 48000, 48000, -35);
+  const int32_t no_speech[] = {0, 0, 0, 0};
+  for (const bool steered : {false, true}) {
+    EngineRig rig;
+    rig.set_mode(ProcessingMode::kSurround51);
+    oru_set_dialog_enhancer_enable(rig, 1);
+    oru_set_dialog_enhancer_ducking(rig, 16);
+    oru_set_kv_dialog_enhancer_steering_enable(rig, steered);
+    const Audio output = rig.process(input, {.steering = no_speech});
+    EXPECT_EQ(lead_db(input[kLeft], output[kLeft]) > 0.3, !steered);
+  }
+}
+
 TEST_P(DialogInEngine, SwitchingKeepsTheOutputUnderTheCeiling) {
   for (const size_t channels : {1, 2, 6}) {
     EngineRig rig({.sample_rate = GetParam()});
+    rig.set_mode(ProcessingMode::kHeadphones);  // The switch also changes the upmix for these.
     oru_set_dialog_enhancer_amount(rig, 16);
     oru_set_dialog_enhancer_ducking(rig, 16);
     EXPECT_LE(peak_while_switching(rig, channels, oru_set_dialog_enhancer_enable), kOutputCeiling);

@@ -85,8 +85,10 @@ TEST_P(SurroundCompressorInEngine, LiftsQuietSurroundsForVirtualSpeakersOnly) {
     double level_db;
     int32_t boost;
     double gain_db;
+    bool steered = false;
   } cases[] = {{ProcessingMode::kVirtualSpeakers, -45, 96, 6},
                {ProcessingMode::kVirtualSpeakersHeights, -45, 48, 3},
+               {ProcessingMode::kVirtualSpeakers, -45, 96, 1.5, true},
                {ProcessingMode::kVirtualSpeakers, -12, 96, 0},
                {ProcessingMode::kSurround51, -45, 96, 0}};
   for (const auto& c : cases) {
@@ -98,7 +100,9 @@ TEST_P(SurroundCompressorInEngine, LiftsQuietSurroundsForVirtualSpeakersOnly) {
       rig.set_mode(c.mode);
       oru_set_surround_decoder_enable(rig, 0);
       oru_set_surround_boost(rig, boost);
-      return rig.process(input);
+      oru_set_kv_surround_compressor_steering_enable(rig, c.steered);
+      const int32_t steering[] = {0, 0, 0, 3 << 29};  // 0.75
+      return rig.process(input, {.steering = steering});
     };
     const Audio plain = render(0);
     const Audio lifted = render(c.boost);
