@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kBinRatio = 8;  // Source bins in one bin of the harmonics.
 // A QMF band reaches only this far into the negative frequencies.
 constexpr uint32_t kMirroredSourceBins = 62;
-// They make up for the way in which each harmonic narrows the grains.
+// sqrt(8 / order), which brings each harmonic out at about the level of its source.
 constexpr std::array<float, kHarmonics> kHarmonicWeights = {2.0f, 1.63299322f, 1.41421354f};
 
 enum class Side { kPositive, kMirrored };

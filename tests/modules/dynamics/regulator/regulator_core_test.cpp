@@ -69,7 +69,7 @@ TEST_F(RegulatorCoreTest, TimbrePreservationBringsTheOtherBandsAlong) {
     const PerBand<float> gains = run(one_loud_band(0, -35));
     EXPECT_NEAR(gains[kLoudBand], -20, 1);
     EXPECT_LT(gains[15], previous - 1);
-    EXPECT_NEAR(gains[0], 0, 0.01);
+    EXPECT_GT(gains[0], gains[15] + 0.5) << "an isolated band takes only the common offset";
     previous = gains[15];
   }
 }

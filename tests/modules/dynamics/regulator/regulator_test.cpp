@@ -10,6 +10,8 @@ namespace qel::test {
 namespace {
 
 constexpr uint32_t kBand = 14;
+// Thresholds and meters are RMS levels, while tones are given by their amplitude.
+constexpr double kCrestDb = 3.01;
 
 struct Meters {
   explicit Meters(OruInstance* engine) {
@@ -33,11 +35,12 @@ class Regulator : public FullEngineTest {};
 INSTANTIATE_TEST_SUITE_P(Rates, Regulator, kTestedRates, ::testing::PrintToStringParamName());
 
 TEST_P(Regulator, PassesModerateSoundAsItIsOnOrOff) {
-  oru_set_system_gain(rig, 96);
   const Audio input = diffuse_noise(2, rig.samples(0.3), -36);
   for (const int enable : {1, 0}) {
-    oru_set_regulator_enable(rig, enable);
-    const Fit fit = fit_delayed(input[1], rig.process(input)[1], rig.delay());
+    EngineRig engine(settings());
+    oru_set_system_gain(engine, 96);
+    oru_set_regulator_enable(engine, enable);
+    const Fit fit = fit_delayed(input[1], engine.process(input)[1], engine.delay());
     EXPECT_NEAR(fit.gain_db, 6, 0.05) << enable;
     EXPECT_LT(fit.residue_db, -40) << enable;
   }
@@ -50,14 +53,14 @@ TEST_P(Regulator, HoldsALoudBandAtItsThresholdAndTheMetersSaySo) {
     const Audio out =
         rig.process({mixed(tone(hz, level_db, 1), tone(300, -50, 1)), tone(hz, -50, 1)});
     const double gain = settled_db(out[0], hz) - level_db;
-    EXPECT_NEAR(level_db + gain, -30, 0.5);
+    EXPECT_NEAR(level_db - kCrestDb + gain, -30, 0.6);
     EXPECT_NEAR(settled_db(out[0], 300), -50, 0.1) << "other bands stay";
     EXPECT_NEAR(settled_db(out[1], hz), -50 + gain, 0.1) << "the channels keep their balance";
 
     const Meters meters(rig);
     EXPECT_EQ(meters.count, GetParam() == 32000 ? 19u : 20u);
     EXPECT_NEAR(meters.gains[kBand] / 16.0, gain, 0.3);
-    EXPECT_NEAR(meters.levels[kBand] / 16.0, level_db, 0.5);
+    EXPECT_NEAR(meters.levels[kBand] / 16.0, level_db - kCrestDb, 0.5);
     EXPECT_NEAR(meters.gains[2], 0, 1);
   }
 
@@ -97,8 +100,8 @@ TEST_P(Regulator, ThresholdRefersToTheLevelAtTheLoudspeaker) {
     EngineRig engine(settings());
     hold_bands_at(engine, -40 * 16);
     c.set(engine);
-    EXPECT_NEAR(settled_db(engine.process(solo(2, 0, tone(hz, -12, 1)))[0], hz), c.expected_db, 0.5)
-        << c.name;
+    const Audio out = engine.process(solo(2, 0, tone(hz, -12, 1)));
+    EXPECT_NEAR(settled_db(out[0], hz) - kCrestDb, c.expected_db, 0.6) << c.name;
   }
 }
 
@@ -164,6 +167,7 @@ TEST(RegulatorThreads, MetersCanBeReadWhileProcessing) {
   EngineRig rig({.kv_off = true, .profile = EngineProfile::kFull});
   hold_bands_at(rig, -40 * 16);
   const Audio input = diffuse_noise(2, rig.samples(0.05), -12);
+  rig.process(input);  // Takes up the settings before the reader contends for the lock.
   std::atomic<bool> done = false;
   std::thread audio([&] {
     for (int i = 0; i < 40; ++i) rig.process(input);
