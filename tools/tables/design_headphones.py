@@ -15,7 +15,8 @@ import kemar
 COMMAND = "./dev tables headphones"
 RATES = (32000, 44100, 48000)
 LAYOUTS = {"51": ("Front", "Surround", "Height"), "71": ("Front", "Side", "Back", "Height")}
-CREDIT = """// Derived from the KEMAR measurements of Bill Gardner and Keith Martin, Copyright 1994 by the MIT
+CREDIT = """\
+// Derived from the KEMAR measurements of Bill Gardner and Keith Martin, Copyright 1994 by the MIT
 // Media Laboratory.
 """
 

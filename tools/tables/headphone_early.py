@@ -67,7 +67,7 @@ def _far_ear_delay(direction, hz):
 
 
 def _level_errors_db(direction, near, far, rate):
-    """How far the filters' level difference exceeds the head's, per band and spread over the bins."""
+    """How far each band's level difference exceeds the head's, spread over the bins."""
     bands = [band for band in bank.parameter_bands(rate) if band[0] > 700 and band[1] < 12000]
     ears = bank.response(near), bank.response(far)
     errors = [kemar.level_difference(*ears, bank.FREQUENCIES * rate, *band)

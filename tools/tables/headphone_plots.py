@@ -45,7 +45,8 @@ def plot_early():
     delay_hz = np.geomspace(150, 1500, 60)
     for index, (name, direction) in enumerate(early.DIRECTIONS.items()):
         designed = [bank.response(gains) for gains in early.pair_filters(name, RATE)]
-        for ears, grid, style in ((designed, GRID_HZ, "-"), (kemar.ears(*direction), kemar.HZ, ".")):
+        measured = kemar.ears(*direction)
+        for ears, grid, style in ((designed, GRID_HZ, "-"), (measured, kemar.HZ, ".")):
             style = f"C{index}{style}"
             level.semilogx(band_hz, [kemar.level_difference(*ears, grid, *b) for b in bands], style)
             time.plot(delay_hz, 1000 * kemar.phase_delay(*ears, grid, delay_hz), style, ms=3)
