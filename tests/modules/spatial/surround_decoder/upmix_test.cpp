@@ -129,8 +129,8 @@ TEST_P(UpmixRow, KeepsPowerAndPlacesSources) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, UpmixRow, testing::ValuesIn(kRows), [](const auto& info) {
-  const Row& row = info.param;
+INSTANTIATE_TEST_SUITE_P(All, UpmixRow, testing::ValuesIn(kRows), [](const auto& instance) {
+  const Row& row = instance.param;
   return "From" + std::to_string(row.inputs) + "InMode" + std::to_string(row.mode) +
          (row.dialog ? "WithDialog" : "");
 });
