@@ -63,6 +63,7 @@ TEST(RendererInEngine, TakesARecordUpAtItsOffsetInALongCall) {
   const auto onset = [&](uint32_t offset) {
     ObjectEngine engine(1);
     const Audio input = {Signal(kMaxBlocksPerCall * 256, 0.1f)};
+    const PlanarView view(input);
     Signal left;
     for (int call = 0; call < 3; ++call) {
       Scene muted(kOneObject);
@@ -70,8 +71,8 @@ TEST(RendererInEngine, TakesARecordUpAtItsOffsetInALongCall) {
       const Audio output = silence(8, input[0].size());
       const OruCallOptions options = {.metadata = &(call == 0 ? muted : scene).record,
                                       .metadata_offset = offset};
-      EXPECT_EQ(oru_prepare(engine, kMaxBlocksPerCall, PlanarView(input, 0), options), 8u);
-      oru_process(engine, PlanarView(output, 0), engine.scratch());
+      EXPECT_EQ(oru_prepare(engine, kMaxBlocksPerCall, view, options), 8u);
+      oru_process(engine, PlanarView(output), engine.scratch());
       left.insert(left.end(), output[0].begin(), output[0].end());
     }
     return std::find_if(left.begin(), left.end(), [](float x) { return x > 0.05f; }) - left.begin();
@@ -100,7 +101,7 @@ TEST(RendererInEngine, RefusesABrokenRecordAndCarriesOn) {
   for (const auto& fault : kFaults) {
     RenderMetadata broken = scene.record;
     fault(broken);
-    EXPECT_EQ(oru_prepare(disturbed, 1, PlanarView(input, 0), {.metadata = &broken}), 0u);
+    EXPECT_EQ(oru_prepare(disturbed, 1, PlanarView(input), {.metadata = &broken}), 0u);
     EXPECT_EQ(disturbed.process(input, {.metadata = &scene.record}),
               undisturbed.process(input, {.metadata = &scene.record}));
   }
@@ -113,7 +114,7 @@ TEST(RendererInEngine, RefusesMetadataAtOtherRatesAndWithoutARenderer) {
                                      {.renderer_inputs = 0}}) {
     EngineRig engine(settings);
     const Audio input = silence(settings.renderer_inputs, engine.block_length());
-    EXPECT_EQ(oru_prepare(engine, 1, PlanarView(input, 0), {.metadata = &scene.record}), 0u);
+    EXPECT_EQ(oru_prepare(engine, 1, PlanarView(input), {.metadata = &scene.record}), 0u);
   }
 }
 

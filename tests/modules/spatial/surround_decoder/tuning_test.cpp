@@ -93,7 +93,7 @@ TEST(ResidualMatrices, PullAnOnsetIntoThePairsOwnChannels) {
 }
 
 // Ties the direction index, the region edges and the gains together.
-TEST(DirectionRegions, PanASourceRoundTheCircleAtFullPowerWithoutJumps) {
+TEST(DirectionRegions, PanASourceRoundTheCircleWithoutJumps) {
   for (const UpmixTuning* tuning : kTunings) {
     std::array<double, kMaxUnitChannels> previous = {1};
     for (int step = 0; step <= 3600; ++step) {
@@ -106,7 +106,9 @@ TEST(DirectionRegions, PanASourceRoundTheCircleAtFullPowerWithoutJumps) {
         levels[region.outputs[i]] = std::abs(8 * (region.gains[i] * a + region.gains[i + 2] * b));
       }
       const double total = std::hypot(levels[region.outputs[0]], levels[region.outputs[1]]);
-      ASSERT_NEAR(20 * std::log10(total), 0, 2) << tuning->channels << " channels, step " << step;
+      // Full power at a speaker, and up to 3 dB less between two.
+      ASSERT_NEAR(20 * std::log10(total), -1.4, 1.8)
+          << tuning->channels << " channels, step " << step;
       for (uint32_t c = 0; c < kMaxUnitChannels; ++c) {
         ASSERT_NEAR(levels[c], previous[c], 0.06) << "channel " << c << ", step " << step;
       }

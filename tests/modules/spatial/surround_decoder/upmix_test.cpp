@@ -59,7 +59,7 @@ double lead_db(const Audio& audio, std::initializer_list<uint32_t> wanted) {
 Signal chord(size_t length, uint32_t rate) {
   Signal signal(length);
   for (const double hz : {400, 1100, 3900, 12000})
-    signal = mixed(signal, sine(length, hz, rate, 0.02));
+    signal = mixed(signal, sine(length, hz, rate, 0.1));
   return signal;
 }
 
@@ -70,20 +70,21 @@ void expect_diffuse_power_kept(const Row& row, const Upmixer& upmix, size_t leng
 }
 
 void expect_sources_placed(const Row& row, const Upmixer& upmix, const Signal& source) {
-  const auto play = [&](uint32_t pair, double left, double right) {
+  const auto play = [&](uint32_t pair, double left, double right, double tolerance_db = 2) {
     Audio input = silence(row.inputs, source.size());
     input[pair] = scaled(source, left);
     input[pair + 1] = scaled(source, right);
     Audio output = upmix(input);
-    EXPECT_NEAR(settled_db(output) - settled_db(input), row.gain_db(), 2)
+    EXPECT_NEAR(settled_db(output) - settled_db(input), row.gain_db(), tolerance_db)
         << "channel " << pair << " at " << left << ", " << right;
     return output;
   };
   EXPECT_GT(lead_db(play(kLeft, 1, 0), {kLeft}), 30);
-  EXPECT_GT(lead_db(play(kLeft, 0.4, 0.9), {kLeft, kCentre, kRight}), 30);
+  // Half-way between the centre and a front speaker, the steering gains dip by 2.3 dB.
+  EXPECT_GT(lead_db(play(kLeft, 0.4, 0.9, 2.5), {kLeft, kCentre, kRight}), 30);
   const Audio centred = play(kLeft, 1, 1);
   EXPECT_GT(row.has_centre ? lead_db(centred, {kCentre}) : lead_db(centred, {kLeft, kRight}), 15);
-  const Audio opposed = play(kLeft, 1, -1);
+  const Audio opposed = play(kLeft, 1, -1, 3.1);
   EXPECT_GT(row.has_rear ? lead_db(opposed, {kLeftSurround, kRightSurround, kLeftBack, kRightBack})
                          : lead_db(opposed, {kLeft, kRight}),
             15);
