@@ -45,6 +45,7 @@ constexpr float kDbPerUnit = 0.0625f;
 constexpr int32_t kMinNoiseFloor = -2400;
 constexpr int32_t kMaxNoiseFloor = -16;
 constexpr int32_t kMaxBoost = 2400;
+constexpr uint32_t kMaxSmoothing = 50;
 constexpr float kDefaultNoiseFloorDb = -30.0f;
 constexpr float kDefaultBoostDb = 25.0f;
 constexpr uint32_t kDefaultSmoothing = 5;
@@ -163,7 +164,7 @@ void radar_set_sensitivity_boost(RadarInstance* instance, int32_t boost) {
 }
 
 void radar_set_smoothing(RadarInstance* instance, uint32_t amount) {
-  amount = std::clamp(amount, kRadarMinSmoothing, kRadarMaxSmoothing);
+  amount = std::clamp(amount, 1u, kMaxSmoothing);
   set_pending(*instance, &RadarParams::smoothing,
               smoothing_coefficient(amount, instance->config->sample_rate));
 }

@@ -92,8 +92,6 @@ void radar_set_noise_floor(RadarInstance* instance, int32_t level);
 // 1 dB above the floor.
 void radar_set_sensitivity_boost(RadarInstance* instance, int32_t boost);
 // The levels' time constant in units of 20 ms: 1 (no smoothing) to 50 [5].
-inline constexpr uint32_t kRadarMinSmoothing = 1;
-inline constexpr uint32_t kRadarMaxSmoothing = 50;
 void radar_set_smoothing(RadarInstance* instance, uint32_t amount);
 
 }  // namespace qel
