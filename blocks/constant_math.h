@@ -42,6 +42,17 @@ constexpr double constant_exp2(double x) {
   return scale * sum;
 }
 
+// log2(x), for x > 0.
+constexpr double constant_log2(double x) {
+  double whole = 0.0;
+  for (; x >= 2.0; x *= 0.5) whole += 1.0;
+  for (; x < 1.0; x *= 2.0) whole -= 1.0;
+  const double z = (x - 1.0) / (x + 1.0);  // ln x = 2 atanh z
+  double sum = 0.0;
+  for (int n = 35; n > 0; n -= 2) sum = 1.0 / n + sum * z * z;
+  return whole + 2.0 * z * sum / std::numbers::ln2;
+}
+
 // The square root of x >= 0.
 constexpr double constant_sqrt(double x) {
   if (x == 0.0) return 0.0;

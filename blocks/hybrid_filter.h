@@ -20,6 +20,7 @@ inline constexpr uint32_t kHybridDelaySlots = (kHybridTaps - 1) / 2;
 
 // Flags of the init functions: a mode in the two low bits, and for mode 1 the choice to sort the
 // sub-subbands by frequency.
+inline constexpr uint32_t kHybridModeBits = 3;
 inline constexpr uint32_t kHybridMode10 = 0;
 inline constexpr uint32_t kHybridMode16 = 1;
 inline constexpr uint32_t kHybridReorder = 4;
@@ -82,8 +83,8 @@ struct HybridFilterSynthesisMc;
 size_t hybrid_filter_synthesis_mc_query_mem(const HybridMcParams& params);
 HybridFilterSynthesisMc* hybrid_filter_synthesis_mc_init(const HybridMcParams& params,
                                                          void* memory);
-void hybrid_filter_synthesis_mc_process(const HybridFilterSynthesisMc& synthesis,
-                                        FrameBuffer& frame, uint32_t slots);
-void hybrid_filter_synthesis_mc_close(HybridFilterSynthesisMc& synthesis);
+void hybrid_filter_synthesis_mc_process(const HybridFilterSynthesisMc& wrapper, FrameBuffer& frame,
+                                        uint32_t slots);
+inline void hybrid_filter_synthesis_mc_close(HybridFilterSynthesisMc&) {}
 
 }  // namespace qel

@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,6 +56,12 @@ inline Vec4 max(Vec4 a, Vec4 b) { return Vec4(_mm_max_ps(a.v, b.v)); }
 inline Vec4 clamp(Vec4 a, Vec4 low, Vec4 high) { return min(max(a, low), high); }
 inline Vec4 abs(Vec4 a) { return Vec4(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
 inline Vec4 sqrt(Vec4 a) { return Vec4(_mm_sqrt_ps(a.v)); }
+
+// Rounded towards zero, for magnitudes below 2^31.
+inline Vec4 round_towards_zero(Vec4 a) { return Vec4(_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))); }
+inline std::array<int32_t, kLanes> truncate_to_ints(Vec4 a) {
+  return std::bit_cast<std::array<int32_t, kLanes>>(_mm_cvttps_epi32(a.v));
+}
 
 // The result of a comparison, lane by lane.
 struct Mask4 {

@@ -10,6 +10,15 @@ void vec_scale(float* out, const float* in, float gain, uint32_t n) {
   for (; i < n; ++i) out[i] = in[i] * gain;
 }
 
+void cvec_add_scaled(Complex* sum, const Complex* in, float gain, uint32_t n) {
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    (Vec4::load(as_floats(sum + i)) + Vec4::load(as_floats(in + i)) * gain)
+        .store(as_floats(sum + i));
+  }
+  if (i < n) sum[i] += in[i] * gain;
+}
+
 void cvec_apply_gains(Complex* values, const float* gains, uint32_t n) {
   size_t i = 0;
   for (; i + kLanes <= n; i += kLanes) {

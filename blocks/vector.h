@@ -31,6 +31,9 @@ inline void cvec_scale_aligned(Complex* out, const Complex* in, float gain, uint
   cvec_scale(out, in, gain, round_up_to_lanes(n));
 }
 
+// sum[i] += in[i] * gain
+void cvec_add_scaled(Complex* sum, const Complex* in, float gain, uint32_t n);
+
 // values[i] *= gains[i]
 void cvec_apply_gains(Complex* values, const float* gains, uint32_t n);
 

@@ -17,6 +17,14 @@ using PerBand = std::array<T, kMaxBands>;
 template <typename T>
 using PerBin = std::array<T, kPaddedBins>;
 
+// A bin's centre frequency in 1/1024 of the rate, in which a QMF band is 8 wide.
+inline constexpr uint32_t kBinCentreScale = 1024;
+constexpr uint32_t bin_centre(uint32_t bin) {
+  constexpr std::array<uint32_t, kHybridSubbands> kSubbandCentres = {
+      1, 1, 3, 3, 5, 6, 7, 9, 10, 11, 14, 14, 18, 18, 22, 26};
+  return bin < kHybridSubbands ? kSubbandCentres[bin] : 8 * (bin - kHybridExtraBins) + 4;
+}
+
 struct BandLayout {
   uint32_t band_count;
   PerBand<uint32_t> band_centres_hz;
@@ -27,14 +35,9 @@ struct BandLayout {
   constexpr BandLayout(uint32_t rate, uint32_t count, const PerBand<uint32_t>& centres,
                        const PerBand<uint32_t>& ends)
       : band_count(count), band_centres_hz(centres), band_ends(ends) {
-    // In 1/1024 of the rate, in which a QMF band is 8 wide.
-    constexpr std::array<uint32_t, kHybridSubbands> kSubbandCentres = {
-        1, 1, 3, 3, 5, 6, 7, 9, 10, 11, 14, 14, 18, 18, 22, 26};
     uint32_t band = 0;
     for (uint32_t bin = 0; bin < kBins; ++bin) {
-      const uint32_t centre =
-          bin < kHybridSubbands ? kSubbandCentres[bin] : 8 * (bin - kHybridExtraBins) + 4;
-      bin_centres_hz[bin] = (centre * rate + 512) / 1024;
+      bin_centres_hz[bin] = (bin_centre(bin) * rate + kBinCentreScale / 2) / kBinCentreScale;
       if (bin == ends[band]) ++band;
       bin_bands[bin] = band;
     }
@@ -63,6 +66,12 @@ inline constexpr BandLayout kBandLayout48000 = {
     {47,   141,  234,  328,  469,  656,  844,  1031,  1313,  1688,
      2250, 3000, 3750, 4688, 5813, 7125, 9000, 11250, 13875, 19688},
     {2, 4, 5, 7, 10, 12, 14, 15, 17, 18, 20, 22, 24, 27, 30, 34, 40, 46, 54, 77}};
+
+constexpr PerBand<float> all_bands(float value) {
+  PerBand<float> values{};
+  values.fill(value);
+  return values;
+}
 
 // Gives every bin the value of its band, and the padding that of the last band.
 constexpr PerBin<float> spread_bands_over_bins(const BandLayout& layout,

@@ -73,7 +73,8 @@ PerBand<float> band_gains_to_linear(const PerBand<LogLevel>& gains, uint32_t ban
 uint32_t band_energy_sum(std::span<const Complex* const> slots, const BandLayout& layout,
                          PerBand<float>& energies);
 
-// Multiplies the first `bins` bins of four slots by `gains` and clips both parts to +-1.
+// Multiplies the bins of four slots by `gains` and clips both parts to +-1. It takes the bins in
+// pairs.
 void clip_unit_4ch(std::span<Complex* const, kSlots> slots, const float* gains, uint32_t bins);
 
 // Adds to each band of `levels` the power sum of that band over all groups.

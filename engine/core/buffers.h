@@ -50,7 +50,11 @@ inline constexpr float kMaxInputMagnitude = 1024.0f;
 // on. A sample that is not finite becomes 0, as does all of a format that cannot be read.
 void input_convert(const PlanarBuffer& to, const BufferDescriptor& from, uint32_t offset = 0);
 
-// The reverse. Integer formats saturate; a format that cannot be written leaves `to` untouched.
+// The same guard for values that are floats already; `count` is a multiple of four.
+void input_guard(float* out, const float* in, uint32_t count);
+
+// The reverse of input_convert. Integer formats saturate; a format that cannot be written leaves
+// `to` untouched.
 void output_convert(const PlanarBuffer& from, const BufferDescriptor& to, uint32_t offset = 0);
 
 // x * 2^31, rounded and saturated.

@@ -15,6 +15,12 @@ constexpr bool store_if_changed(T& stored, const T& value) {
   return true;
 }
 
+// Notes a change in a record's dirty flag, and passes `changed` on.
+constexpr bool mark_dirty(bool& dirty, bool changed) {
+  dirty |= changed;
+  return changed;
+}
+
 // Setters write `pending` under the engine lock. The commit copies it, under the same lock and on
 // the real-time thread, into `committed`, which is all that processing reads.
 template <typename T>

@@ -8,6 +8,7 @@
 namespace qel {
 
 struct QmfTables;
+struct RegulatorTables;
 
 // All that depends on the sample rate. At 96000 and 192000 Hz the modules see only the lowest 64
 // QMF bands, which are those of 48000 Hz, and so use that rate's tables.
@@ -18,6 +19,7 @@ struct RateConfig {
   const QmfTables* qmf;
   const BandLayout* layout;
   const std::array<float, kHybridSubbands>* lfe_gains;  // A low-pass with 10 dB of gain.
+  const RegulatorTables* regulator;
 
   constexpr uint32_t qmf_bands() const { return block_length / kSlots; }
   constexpr uint32_t hybrid_bins() const { return qmf_bands() + kHybridExtraBins; }

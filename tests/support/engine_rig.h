@@ -6,6 +6,16 @@
 
 namespace qel::test {
 
+// Describes `audio` from sample `start` on.
+class PlanarView : public BufferDescriptor {
+ public:
+  explicit PlanarView(const Audio& audio, size_t start = 0);
+  PlanarView(const PlanarView&) = delete;
+
+ private:
+  std::vector<void*> pointers_;
+};
+
 // An engine in memory of its own. It converts to the handle, so setters take it as it is.
 class EngineRig {
  public:
