@@ -16,10 +16,14 @@
 #include <initguid.h>
 
 #include <audioapotypes.h>
-#include <devicetopology.h>
 #include <evntprov.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
+
+// MinGW-w64 misspells this method of IPart.
+#define GetTopologyObjects GetTopologyObject
+#include <devicetopology.h>
+#undef GetTopologyObjects
 
 #include <functiondiscoverykeys_devpkey.h>
 
