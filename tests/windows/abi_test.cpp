@@ -59,7 +59,8 @@ TEST(Abi, MethodsLieInTheirSlots) {
                                   &Object::GetInputChannelCount));
   EXPECT_TRUE(fill_slots_in_order(&RealTime::APOProcess, &RealTime::CalcInputFrames,
                                   &RealTime::CalcOutputFrames));
-  EXPECT_TRUE(fill_slots_in_order(&Configuration::LockForProcess, &Configuration::UnlockForProcess));
+  EXPECT_TRUE(
+      fill_slots_in_order(&Configuration::LockForProcess, &Configuration::UnlockForProcess));
   EXPECT_TRUE(fill_slots_in_order(&IAudioSystemEffects2::GetEffectsList));
 }
 

@@ -1,5 +1,5 @@
-// qel-record-reference FOLDER: plays the scenes through the Linux build, and stores what went in and
-// what came out.
+// qel-record-reference FOLDER: plays the scenes through the Linux build, and stores what went in
+// and what came out.
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>

@@ -71,7 +71,8 @@ TEST(Registration, TwiceIsAsOnceAndUndoingItLeavesOnlyTheAppId) {
     UniqueRegistryKey key;
     ASSERT_EQ(registry_create(HKEY_CLASSES_ROOT, parent, key), ERROR_SUCCESS);
   }
-  for (const std::wstring& key : {app_key, file_key}) registry_remove(HKEY_CLASSES_ROOT, key.c_str());
+  for (const std::wstring& key : {app_key, file_key})
+    registry_remove(HKEY_CLASSES_ROOT, key.c_str());
   const Entries before = classes();
 
   ASSERT_EQ(regsvr32(), 0u);
@@ -102,8 +103,8 @@ TEST(Registration, TwiceIsAsOnceAndUndoingItLeavesOnlyTheAppId) {
   EXPECT_EQ(difference(once, classes()), Entries{});
 
   ASSERT_EQ(regsvr32(L"/u"), 0u);
-  EXPECT_EQ(difference(before, classes()),
-            (Entries{app_key, app_key + L":=QELAPOv251", file_key, file_key + L":AppID=" + app_id}));
+  EXPECT_EQ(difference(before, classes()), (Entries{app_key, app_key + L":=QELAPOv251", file_key,
+                                                    file_key + L":AppID=" + app_id}));
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST_F(RegisteredServer, PublishesTheRadarAndUnloadsAfterTheLastRelease) {
   RegDeleteValueW(key.get(), L"SoundRadarResult");
   const UniqueHandle written(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   ASSERT_EQ(
-      RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, written.get(), TRUE), 0);
+      RegNotifyChangeKeyValue(key.get(), FALSE, REG_NOTIFY_CHANGE_LAST_SET, written.get(), TRUE),
+      0);
 
   const auto module = [] { return GetModuleHandleW(dll_path().c_str()); };
   const auto can_unload = [&] {
@@ -132,12 +133,14 @@ TEST_F(RegisteredServer, PublishesTheRadarAndUnloadsAfterTheLastRelease) {
 
   char text[512] = "";
   DWORD size = sizeof text;
-  ASSERT_EQ(RegGetValueA(key.get(), nullptr, "SoundRadarResult", RRF_RT_REG_SZ, nullptr, text, &size),
-            ERROR_SUCCESS);
-  EXPECT_STREQ(text,
-               "-2760,0|-2520,0|-2280,0|-2040,0|-1800,0|-1560,0|-1320,0|-1080,0|-840,0|-600,0|-360,0|"
-               "-120,0|120,0|360,0|600,0|840,0|1080,0|1320,32767|1560,0|1800,0|2040,0|2280,0|2520,0|"
-               "2760,0");
+  ASSERT_EQ(
+      RegGetValueA(key.get(), nullptr, "SoundRadarResult", RRF_RT_REG_SZ, nullptr, text, &size),
+      ERROR_SUCCESS);
+  EXPECT_STREQ(
+      text,
+      "-2760,0|-2520,0|-2280,0|-2040,0|-1800,0|-1560,0|-1320,0|-1080,0|-840,0|-600,0|-360,0|"
+      "-120,0|120,0|360,0|600,0|840,0|1080,0|1320,32767|1560,0|1800,0|2040,0|2280,0|2520,0|"
+      "2760,0");
 }
 
 }  // namespace
