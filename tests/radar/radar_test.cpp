@@ -196,7 +196,7 @@ TEST(Radar, RecoversFromSamplesThatAreNotFiniteOrHuge) {
   using Limits = std::numeric_limits<float>;
   for (const float bad : {Limits::quiet_NaN(), Limits::infinity(), -Limits::max()}) {
     RadarRig radar;
-    Audio audio = solo(8, 6, pink_noise(radar.frames(50), -20));
+    Audio audio = solo(8, 6, pink_noise(radar.frames(80), -20));
     for (size_t c = 0; c < audio.size(); ++c) audio[c][100 + 7 * c] = bad;
     EXPECT_EQ(lit(radar.analyse(audio)), Sectors{sector_at(90)}) << bad;
   }
