@@ -5,8 +5,9 @@
 namespace qel {
 namespace {
 
+using enum ProcessingMode;
+
 constexpr LogLevel kHighestBoost = level_from_db(12);
-constexpr LogLevel kHighestGain = level_from_db(44);
 
 bool input_has_heights(const OruInstance& engine, uint32_t channels) {
   return engine.call.metadata != nullptr || channels == 10 ||
@@ -14,22 +15,32 @@ bool input_has_heights(const OruInstance& engine, uint32_t channels) {
 }
 
 Route choose_route(const OruInstance& engine, const FrameSet& frames) {
-  const ProcessingMode mode = engine.params.output.committed.mode;
-  Route route = {mode, frames.main.channels, oru_get_output_channels(mode)};
-  route.mid_side = route.input_channels == 2;
+  const Parameters& params = engine.params;
+  const ProcessingMode mode = params.output.committed.mode;
+  const uint32_t in = frames.main.channels;
+  const bool decodable = params.surround_decoder.committed && in >= 2;
+  const bool multichannel = in >= 6 || decodable;
+
+  Route route = {mode, in, oru_get_output_channels(mode)};
+  route.headphones = multichannel && (mode == kHeadphones || mode == kHeadphonesHeights);
+  route.speakers = multichannel && (mode == kVirtualSpeakers || mode == kVirtualSpeakersHeights);
+  route.upmix = decodable && !frames.has_heights &&
+                (route.virtualized() || route.output_channels > in ||
+                 (in == 8 && mode == kSurround51Heights));
+  route.mid_side = in == 2 && !route.upmix;
+  route.direct_upper_band = profile_has_regulator(engine.settings.profile) && in == 2 &&
+                            route.upmix && mode == kHeadphonesHeights &&
+                            !params.output.committed.has_matrix &&
+                            !params.bass_extraction.enable.committed && !engine.settings.long_block;
   return route;
 }
 
-LogLevel total_gain(const Parameters& params) {
+GainBudget plan_gain(const Parameters& params) {
   const GainParams& gains = params.gains.committed;
-  return std::clamp(gains.system_gain + std::min(gains.calibration_boost, kHighestBoost),
-                    kSilenceLevel, kHighestGain);
-}
-
-void output(Block& block) {
-  const LogLevel gain = std::min(block.remaining_gain, kHighestGain);
-  output_stage_process(*block.engine.modules.output_stage, block.frames, block.samples,
-                       gain + block.optimizer_headroom, block.scratch, false);
+  const LogLevel volmax = params.volume.leveler_enable.committed ? gains.volmax_boost : 0.0f;
+  const LogLevel boost = std::min(gains.calibration_boost + volmax, kHighestBoost);
+  const LogLevel total = std::clamp(gains.system_gain + boost, kSilenceLevel, kHighestGain);
+  return {.total = total, .calibration = boost - volmax, .remaining = total};
 }
 
 ProcessResult result_of(const KvSteering& steering) {
@@ -42,16 +53,22 @@ ProcessResult result_of(const KvSteering& steering) {
 
 ProcessResult oru_process_block(OruInstance& engine, const FrameSet& frames, PlanarBuffer& samples,
                                 void* scratch) {
-  Block block = {engine, *engine.rate, engine.params, {}, frames, samples, scratch};
+  Block block = {engine,       *engine.rate, engine.params, engine.modules,
+                 engine.chain, frames,       samples,       scratch};
   block.frames.has_heights = input_has_heights(engine, frames.main.channels);
   block.route = choose_route(engine, block.frames);
-  block.remaining_gain = total_gain(engine.params);
+  block.gain = plan_gain(engine.params);
 
   band_limit_lfe(block);
+  input_stage(block);
   band_section(block);
+  virtualize_for_headphones(block);
+  virtualize_for_speakers(block);
   convert_layout(block);
+  add_virtual_bass(block);
+  equalize_channels(block);
   final_mix(block);
-  output(block);
+  synthesise_output(block);
   band_meter_update(*engine.modules.band_meter, block.meter_gains, block.meter_levels);
   return result_of(engine.chain.steering);
 }

@@ -11,24 +11,47 @@
 
 namespace qel {
 
+// What the band analysis reads for a full-scale signal as it arrives: -24.06 dB.
+inline constexpr LogLevel kLevelReference = -0.18509077f;
+inline constexpr LogLevel kBandSectionLoss = level_from_db(-14);
+inline constexpr LogLevel kHighestGain = level_from_db(44);
+// Takes back the 10 dB that the LFE carries through the chain.
+inline constexpr float kLfePlaybackLoss = 0.31622776f;
+
 // What the input and the settings decide for a block before any stage has run.
 struct Route {
   ProcessingMode mode;
   uint32_t input_channels;
   uint32_t output_channels;  // Of the mode, before any custom matrix.
-  bool mid_side = false;     // Stereo that stays stereo is measured as mid and side.
+  bool headphones = false;
+  bool speakers = false;
+  bool upmix = false;
+  bool mid_side = false;  // Stereo that stays stereo is measured as mid and side.
+  // The upper band stays stereo, and the output stage remixes it in one step.
+  bool direct_upper_band = false;
+
+  bool virtualized() const { return headphones || speakers; }
+};
+
+// The gain that the settings ask for.
+struct GainBudget {
+  LogLevel total;
+  LogLevel calibration;  // Its part that matches the speakers' level, which the meters leave out.
+  LogLevel remaining;    // What the stages so far have not applied.
 };
 
 struct Block {
   OruInstance& engine;
   const RateConfig& rate;
   const Parameters& params;
-  Route route;
+  const Modules& modules;
+  ChainState& state;
   FrameSet frames;
   PlanarBuffer& samples;
   void* scratch;
 
-  LogLevel remaining_gain = 0.0f;  // What is still to be applied.
+  Route route{};
+  GainBudget gain{};
   LogLevel optimizer_headroom = 0.0f;
   MeterGains meter_gains{};
   PerBand<LogLevel> meter_levels{};
@@ -40,11 +63,18 @@ ProcessResult oru_process_block(OruInstance& engine, const FrameSet& frames, Pla
 
 // The stages, in their order.
 void band_limit_lfe(Block& block);
+void input_stage(Block& block);
 void band_section(Block& block);
+void virtualize_for_headphones(Block& block);
+void virtualize_for_speakers(Block& block);
 void convert_layout(Block& block);
+void add_virtual_bass(Block& block);
+void equalize_channels(Block& block);
 void final_mix(Block& block);
+void synthesise_output(Block& block);
 
-// Adds silent channels until there are `channels`.
+// Change the layout of the main frame and the upper band together. Padding adds silent channels.
+void fold_channels(FrameSet& frames, uint32_t target, DownmixGains gains, ConversionMode mode);
 void pad_channels(FrameSet& frames, uint32_t channels);
 
 }  // namespace qel

@@ -8,16 +8,8 @@ namespace {
 
 using enum ProcessingMode;
 
-constexpr float kLfePlaybackLoss = 0.31622776f;  // -10 dB
 constexpr uint32_t kFrontMask = 0x0F;
 constexpr uint32_t kSurroundMask = channel_bit(kLeftSurround) | channel_bit(kRightSurround);
-
-void fold(FrameSet& frames, uint32_t target, DownmixGains gains, ConversionMode mode) {
-  for_each_frame(frames, [&](FrameBuffer& frame) {
-    channel_convert(frame, target, gains, mode, frames.has_heights);
-  });
-  frames.has_heights = mode == ConversionMode::kKeepHeights;
-}
 
 ConversionMode conversion_for(ProcessingMode mode) {
   if (mode == kStereoMatrix || mode == kSurround51Matrix) return ConversionMode::kMatrixSurround;
@@ -29,14 +21,14 @@ void fold_to_output(Block& block) {
   const Route& route = block.route;
   const DownmixGains gains = block.engine.call.downmix_gains;
   if (route.output_channels < frames.main.channels)
-    return fold(frames, route.output_channels, gains, conversion_for(route.mode));
+    return fold_channels(frames, route.output_channels, gains, conversion_for(route.mode));
   if (frames.main.channels != 8) return;
 
   // Eight channels in and out, but the last pair means something else.
-  if (route.mode == kSurround51Heights && !frames.has_heights) {
-    fold(frames, 6, gains, ConversionMode::kDownmix);
+  if (route.mode == kSurround51Heights && !frames.has_heights && block.state.upmix == nullptr) {
+    fold_channels(frames, 6, gains, ConversionMode::kDownmix);
   } else if (route.mode == kSurround71 && frames.has_heights) {
-    fold(frames, 8, gains, ConversionMode::kDownmix);
+    fold_channels(frames, 8, gains, ConversionMode::kDownmix);
   }
 }
 
@@ -61,18 +53,14 @@ void move_surrounds_back(FrameSet& frames, uint32_t channels) {
   frames.silent_mask = ((mask & kSurroundMask) << 2) | (mask & kFrontMask) | kSurroundMask;
 }
 
-void rebuild_output_mix(ChainState& chain, const OutputModeParams& output, const FrameSet& frames) {
-  const uint32_t inputs = frames.main.channels;
-  MixMatrix matrix = output.matrix;
-  for (uint32_t entry = 0; entry < inputs * output.matrix_outputs; ++entry) {
-    if (frames.is_silent(entry % inputs)) matrix[entry] = 0.0f;
-  }
-  chain.output_mix = mix_descriptor_build(inputs, output.matrix_outputs, matrix.data());
-  chain.output_mix_silent_mask = frames.silent_mask;
-  chain.output_mix_stale = false;
-}
-
 }  // namespace
+
+void fold_channels(FrameSet& frames, uint32_t target, DownmixGains gains, ConversionMode mode) {
+  for_each_frame(frames, [&](FrameBuffer& frame) {
+    channel_convert(frame, target, gains, mode, frames.has_heights);
+  });
+  frames.has_heights = mode == ConversionMode::kKeepHeights;
+}
 
 void pad_channels(FrameSet& frames, uint32_t channels) {
   for (uint32_t c = frames.main.channels; c < channels; ++c) frames.silent_mask |= channel_bit(c);
@@ -86,7 +74,7 @@ void convert_layout(Block& block) {
   const Route& route = block.route;
   // Before the fold: bass extraction may have widened a mono frame, which still sounds on the left.
   if (route.input_channels == 1 && route.output_channels > 1) spread_mono(frames);
-  fold_to_output(block);
+  if (!route.virtualized()) fold_to_output(block);
 
   const uint32_t channels = frames.main.channels;
   if ((route.mode == kSurround71 && channels == 6) ||
@@ -94,22 +82,6 @@ void convert_layout(Block& block) {
     move_surrounds_back(frames, route.output_channels);
   }
   pad_channels(frames, route.output_channels);
-}
-
-void final_mix(Block& block) {
-  FrameSet& frames = block.frames;
-  ChainState& chain = block.engine.chain;
-  const OutputModeParams& output = block.params.output.committed;
-  if (!output.has_matrix) {
-    if (frames.main.channels > kLfe && !frames.is_silent(kLfe))
-      frame_scale_channel(frames.main, kLfe, kLfePlaybackLoss);
-    return;
-  }
-  if (chain.output_mix_stale || frames.silent_mask != chain.output_mix_silent_mask)
-    rebuild_output_mix(chain, output, frames);
-  for_each_frame(frames, [&](FrameBuffer& frame) {
-    frames.silent_mask = mix_apply(frame, chain.output_mix, block.scratch);
-  });
 }
 
 }  // namespace qel

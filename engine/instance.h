@@ -9,11 +9,16 @@
 #include "engine/core/lock.h"
 #include "engine/core/mixing.h"
 #include "engine/core/output_stage.h"
-#include "engine/core/parameter.h"
 #include "engine/core/rate_config.h"
 #include "engine/core/steering.h"
 #include "engine/oru.h"
 #include "engine/parameters.h"
+#include "engine/upper_band_delay.h"
+#include "modules/dynamics/regulator/regulator.h"
+#include "modules/dynamics/virtual_bass/virtual_bass.h"
+#include "modules/spatial/headphone_virtualizer/headphone_virtualizer.h"
+#include "modules/spatial/renderer/renderer.h"
+#include "modules/spatial/surround_decoder/surround_decoder.h"
 
 namespace qel {
 
@@ -52,13 +57,6 @@ struct InputLayout {
   uint32_t mode_word = 0;
 };
 
-// Everything that setters write. All pending values are guarded by the engine lock.
-struct Parameters {
-  bool dirty = true;  // Something awaits the commit.
-  Parameter<OutputModeParams> output;
-  Parameter<GainParams> gains;
-};
-
 // An object that is started afresh by creating it again where it lies.
 template <typename T>
 struct Restartable {
@@ -71,13 +69,36 @@ struct Restartable {
 // The objects in the instance's memory. Those that the settings leave out are null.
 struct Modules {
   Restartable<AnalysisBank> analysis;
+  RendererState* renderer = nullptr;
+  SurroundDecoder* surround_decoder = nullptr;
+  SurroundCompressor* surround_compressor = nullptr;
+  DialogEnhancer* dialog_enhancer = nullptr;
+  Restartable<VolumeProcessor> volume;
+  Restartable<HeadphoneVirtualizer> headphones;
+  SpeakerVirtualizer* speakers = nullptr;
+  VirtualBassState* virtual_bass = nullptr;
+  UpperBandDelay* upper_band_delay = nullptr;
+  RegulatorObject* regulator = nullptr;  // Brings an output stage of its own.
   OutputStage* output_stage = nullptr;
+  AudioOptimizer* audio_optimizer = nullptr;
   BandLevelMeter* band_meter = nullptr;
 };
 
 // What the block chain carries from one block to the next. Real-time thread.
 struct ChainState {
   KvSteering steering;
+
+  const UpmixConfig* upmix = nullptr;  // Null while the surround decoder rests.
+  MixDescriptor upper_upmix;
+
+  // How much the volume processor moved the level in the last block that it ran.
+  LogLevel level_offset = 0.0f;
+  uint32_t volume_groups = 0;
+  bool volume_interrupted = true;
+
+  bool headphones_running = false;
+  bool speakers_running = false;
+  uint32_t virtual_bass_channels = 2;
 
   // The custom matrix without the channels that were silent when it was built.
   MixDescriptor output_mix;
@@ -95,6 +116,7 @@ struct OruInstance {
   InputLayout input_layout;
   Modules modules;
   ChainState chain;
+  RegulatorMeters regulator_meters;
 };
 
 // The most scratch memory that any one module needs.

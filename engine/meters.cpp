@@ -46,4 +46,12 @@ uint32_t oru_get_band_levels_grouped(OruInstance* instance, uint32_t count,
   return 0;
 }
 
+void oru_get_regulator_meters(OruInstance* instance, uint32_t* band_count, int32_t* gains,
+                              int32_t* levels) {
+  const uint32_t bands = instance->rate->layout->band_count;
+  if (band_count != nullptr) *band_count = bands;
+  const LockScope lock(instance->lock);
+  regulator_meters_read(instance->regulator_meters, bands, gains, levels);
+}
+
 }  // namespace qel

@@ -19,11 +19,11 @@
 #include "blocks/frame_buffer.h"
 #include "engine/core/buffers.h"
 #include "engine/core/steering.h"
+#include "modules/spatial/renderer/render_metadata.h"
 
 namespace qel {
 
 struct OruInstance;
-struct RenderMetadata;
 
 enum class EngineProfile : uint32_t {
   kFull = 0,         // Every module. Unknown values count as this one.

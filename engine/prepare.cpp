@@ -9,13 +9,23 @@ namespace qel {
 namespace {
 
 constexpr uint32_t kChannelLayouts[] = {1, 2, 6, 8, 10};
+constexpr uint32_t kRendererRate = 48000;
 constexpr int32_t kNoSteering = -1;
 constexpr int32_t kHighestCentreGain = 23134;
 constexpr int32_t kHighestSurroundGain = 16384;
 
-bool is_acceptable(const OruInstance&, const PreparedCall& call) {
+bool can_render(const OruInstance& engine, const PreparedCall& call) {
+  const uint32_t capacity = engine.settings.renderer_inputs;
+  return engine.modules.renderer != nullptr && engine.settings.sample_rate == kRendererRate &&
+         call.channels <= capacity &&
+         call.metadata_offset < call.blocks * engine.rate->block_length &&
+         render_metadata_is_valid(*call.metadata, capacity);
+}
+
+bool is_acceptable(const OruInstance& engine, const PreparedCall& call) {
   if (call.blocks == 0 || call.blocks > kMaxBlocksPerCall) return false;
-  return call.metadata == nullptr && std::ranges::count(kChannelLayouts, call.channels) != 0;
+  if (call.metadata != nullptr) return can_render(engine, call);
+  return std::ranges::count(kChannelLayouts, call.channels) != 0;
 }
 
 // Returns whether the caller steers this call.

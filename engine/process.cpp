@@ -51,15 +51,25 @@ void fetch_bands(const OruInstance& engine, const WorkingBuffers& buffers, uint3
   }
 }
 
+// Replaces the elements' bands by those of the speakers. The renderer keeps the metadata, so it
+// sees it only in a call's first slot.
+void render(const OruInstance& engine, Complex** bands, bool first_slot) {
+  const PreparedCall& call = engine.call;
+  renderer_process(*engine.modules.renderer, first_slot ? call.metadata : nullptr,
+                   call.metadata_offset, {bands, call.channels},
+                   std::span<Complex* const, kRendererSpeakers>(bands, kRendererSpeakers));
+}
+
 void analyse(OruInstance& engine, WorkingBuffers& buffers, uint32_t block, FrameBuffer& frame) {
   const PreparedCall& call = engine.call;
   buffers.samples.channels = call.channels;
   if (call.band_input == nullptr)
     input_convert(buffers.samples, call.input, block * engine.rate->block_length);
 
-  frame.channels = call.channels;
+  frame.channels = call.metadata != nullptr ? kRendererSpeakers : call.channels;
   for (uint32_t slot = 0; slot < kSlots; ++slot) {
     fetch_bands(engine, buffers, block, slot);
+    if (call.metadata != nullptr) render(engine, buffers.bands, block == 0 && slot == 0);
     analysis_bank_refine(*engine.modules.analysis, buffers.bands, frame, slot);
   }
 }

@@ -1,5 +1,10 @@
 #include "engine/core/qmf.h"
 #include "engine/core/rate_config.h"
+#include "modules/dynamics/process_optimizer/height_filter.h"
+#include "modules/dynamics/regulator/regulator_tables.h"
+#include "modules/dynamics/volume/volume.h"
+#include "modules/spatial/headphone_virtualizer/headphone_tables.h"
+#include "modules/spatial/surround_decoder/surround_decoder.h"
 
 namespace qel {
 namespace {
@@ -23,6 +28,12 @@ constexpr RateConfig kRate32000 = {
     .qmf = &kQmfTables64,
     .layout = &kBandLayout32000,
     .lfe_gains = &kLfeGains32000,
+    .regulator = &kRegulatorTables32000,
+    .height_filter = &kHeightFilter32000,
+    .volume = &kVolumeTables32000,
+    .decoder = &kDecoderRateTuning32000,
+    .headphones_51 = &kHeadphones51At32000,
+    .headphones_71 = &kHeadphones71At32000,
 };
 
 constexpr RateConfig kRate44100 = {
@@ -32,6 +43,12 @@ constexpr RateConfig kRate44100 = {
     .qmf = &kQmfTables64,
     .layout = &kBandLayout44100,
     .lfe_gains = &kLfeGains44100,
+    .regulator = &kRegulatorTables44100,
+    .height_filter = &kHeightFilter44100,
+    .volume = &kVolumeTables44100,
+    .decoder = &kDecoderRateTuning44100,
+    .headphones_51 = &kHeadphones51At44100,
+    .headphones_71 = &kHeadphones71At44100,
 };
 
 constexpr RateConfig kRate48000 = {
@@ -41,6 +58,12 @@ constexpr RateConfig kRate48000 = {
     .qmf = &kQmfTables64,
     .layout = &kBandLayout48000,
     .lfe_gains = &kLfeGains48000,
+    .regulator = &kRegulatorTables48000,
+    .height_filter = &kHeightFilter48000,
+    .volume = &kVolumeTables48000,
+    .decoder = &kDecoderRateTuning48000,
+    .headphones_51 = &kHeadphones51At48000,
+    .headphones_71 = &kHeadphones71At48000,
 };
 
 constexpr RateConfig multiple_of_48000(uint32_t factor, const QmfTables& qmf) {
