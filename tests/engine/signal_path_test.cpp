@@ -3,6 +3,7 @@
 
 #include "tests/support/engine_rig.h"
 #include "tests/support/measures.h"
+#include "tests/support/presets.h"
 
 namespace qel::test {
 namespace {
@@ -21,6 +22,70 @@ TEST(SignalPath, DefaultStereoIsADelayOfFourBlocks) {
       EXPECT_LT(fit.residue_db, -60);
     }
   }
+}
+
+TEST(SignalPath, TheLongBlockDoublesTheDelayInAllBands) {
+  for (const uint32_t rate : {44100u, 192000u}) {
+    EngineRig engine({.sample_rate = rate, .long_block = true});
+    const Signal input = white_noise(engine.samples(0.1), 0.5f);
+    EXPECT_LT(
+        fit_delayed(input, engine.process({input, input})[1], 8 * engine.block_length()).residue_db,
+        -60)
+        << rate;
+  }
+}
+
+TEST(SignalPath, GainsAreAppliedAndClamped) {
+  struct Case {
+    int32_t system_gain, calibration_boost;
+    double expected_db;
+  };
+  for (const uint32_t rate : {48000u, 96000u}) {
+    for (const Case& c :
+         {Case{-160, 0, -10}, {160, 0, 10}, {-160, 96, -4}, {600, 500, 42}, {-5000, -1, -130}}) {
+      EngineRig engine({.sample_rate = rate});
+      oru_set_system_gain(engine, c.system_gain);
+      oru_set_calibration_boost(engine, c.calibration_boost);
+      oru_set_pregain(engine, -100);  // These two only describe gains that are applied elsewhere.
+      oru_set_postgain(engine, 200);
+      const Signal input = white_noise(engine.samples(0.1), 0.005f);
+      EXPECT_NEAR(fit_delayed(input, engine.process({input, input})[0], engine.delay()).gain_db,
+                  c.expected_db, 0.02);
+    }
+  }
+}
+
+TEST(SignalPath, NothingLeavesAboveTheCeiling) {
+  for (const uint32_t rate : kAllRates) {
+    for (const EngineProfile profile : {EngineProfile::kFull, EngineProfile::kNoRegulator}) {
+      EngineRig engine({.sample_rate = rate, .profile = profile});
+      oru_set_system_gain(engine, 480);
+      oru_set_calibration_boost(engine, 192);
+      const size_t length = engine.samples(0.1);
+      Signal square(length), impulses(length);
+      for (size_t i = 0; i < length; ++i) square[i] = i / 100 % 2 == 0 ? 1 : -1;
+      for (size_t i = 0; i < length; i += 1001) impulses[i] = 1;
+
+      for (const Signal& input :
+           {impulses, square, white_noise(length, 1.0f), white_noise(length, 1e6f)}) {
+        const float output_peak = peak(engine.process(Audio(6, input)));
+        EXPECT_LE(output_peak, kOutputCeiling) << rate;
+        EXPECT_GT(output_peak, 0.1f) << rate;
+      }
+    }
+  }
+}
+
+TEST(SignalPath, SamplesThatAreNotFiniteCountAsZero) {
+  EngineRig disturbed, calm;
+  enable_everything(disturbed);
+  enable_everything(calm);
+  Audio input = diffuse_noise(2, calm.samples(0.2), -20);
+  input[0][500] = input[1][900] = 0;
+  const Audio expected = calm.process(input);
+  input[0][500] = std::numeric_limits<float>::quiet_NaN();
+  input[1][900] = -std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(disturbed.process(input) == expected);
 }
 
 }  // namespace
