@@ -37,5 +37,6 @@ function(qel_dll name)
 
   add_library(${name} MODULE ${script} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.def)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  target_link_options(${name} PRIVATE $<$<CONFIG:Release>:LINKER:--strip-debug>)  # Of the runtime.
   set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)
 endfunction()

@@ -11,8 +11,14 @@
 namespace qel::test {
 namespace {
 
+struct IgnoringCase {
+  bool operator()(const std::wstring& a, const std::wstring& b) const {
+    return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  }
+};
+
 // One "path" for each key, and one "path:name=value" for each value.
-using Entries = std::set<std::wstring>;
+using Entries = std::set<std::wstring, IgnoringCase>;
 
 void read_values(HKEY key, const std::wstring& path, Entries& entries) {
   for (DWORD index = 0;; ++index) {
@@ -38,6 +44,7 @@ void read_tree(HKEY key, const std::wstring& path, Entries& entries) {
   read_values(key, path, entries);
   wchar_t name[256];
   for (DWORD index = 0; RegEnumKeyW(key, index, name, std::size(name)) == ERROR_SUCCESS; ++index) {
+    if (name == std::wstring_view(L"Wow6432Node")) continue;  // Mirrors keys for 32-bit programs.
     HKEY child = nullptr;
     if (RegOpenKeyExW(key, name, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
     read_tree(UniqueRegistryKey(child).get(), path.empty() ? name : path + L'\\' + name, entries);
@@ -54,7 +61,7 @@ Entries classes() {
 Entries difference(const Entries& a, const Entries& b) {
   Entries entries;
   std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(),
-                                std::inserter(entries, entries.end()));
+                                std::inserter(entries, entries.end()), IgnoringCase{});
   return entries;
 }
 
@@ -96,7 +103,7 @@ TEST(Registration, TwiceIsAsOnceAndUndoingItLeavesOnlyTheAppId) {
            apo + L":NumAPOInterfaces=#1",
            apo + L":APOInterface0={5F1D93A2-6C48-4E07-8B3D-C7A2E9140F65}",
        }) {
-    EXPECT_TRUE(added.contains(entry)) << entry << " is not in " << testing::PrintToString(added);
+    EXPECT_TRUE(added.contains(entry)) << entry;
   }
 
   ASSERT_EQ(regsvr32(), 0u);

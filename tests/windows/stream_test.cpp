@@ -51,7 +51,7 @@ void expect_reference_output(const CComPtr<IUnknown>& object, const Scene& scene
     error += std::pow(double{output[i]} - expected[i], 2);
   }
   const double difference_db = 10 * std::log10(error / energy);
-  std::printf("%s differs from the Linux build by %.1f dB\n", scene.name.c_str(), difference_db);
+  std::printf("%s: difference from the Linux build %.1f dB\n", scene.name.c_str(), difference_db);
   EXPECT_GT(energy / output.size(), 1e-5) << scene.name << " is all but silent";
   EXPECT_LE(difference_db, kMostDifferenceDb) << scene.name;
 }
