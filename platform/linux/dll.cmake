@@ -15,5 +15,8 @@ function(qel_dll name)
   add_library(${name} MODULE ${CMAKE_CURRENT_BINARY_DIR}/${name}_image.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE LINKER:--version-script=${exports})
+  if(NOT QEL_SANITIZERS)  # Their run-time library is the program's.
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "" LINK_DEPENDS ${exports})
 endfunction()
