@@ -42,14 +42,21 @@ RadarVector multiply(const RadarMatrix& matrix, const RadarVector& vector, uint3
   return product;
 }
 
+void remove_projection(RadarVector& vector, const RadarMatrix& projector, uint32_t n) {
+  const RadarVector projection = multiply<double>(projector, vector, n);
+  for (size_t i = 0; i < vector.size(); ++i) vector[i] -= projection[i];
+}
+
 // Classical Gram-Schmidt. A vector that lies in the span of the earlier ones becomes zero.
 void radar_orthonormalize(RadarMatrix& vectors, uint32_t n) {
   RadarMatrix projector{};  // Onto the span of the vectors done so far.
   for (uint32_t k = 0; k < n; ++k) {
     RadarVector& u = vectors[k];
     const float before = dot<double>(u, u);
-    const RadarVector projection = multiply<double>(projector, u, n);
-    for (size_t i = 0; i < u.size(); ++i) u[i] -= projection[i];
+    // Twice. If little is left of u, one pass leaves it leaning towards the earlier vectors, and
+    // their power would show a second time, in a direction where there is no sound.
+    remove_projection(u, projector, n);
+    remove_projection(u, projector, n);
 
     const float after = dot<double>(u, u);
     const float scale = after > before * kDependenceRatio ? 1.0f / std::sqrt(after) : 0.0f;
