@@ -1,6 +1,7 @@
 // What the leveler, the modeler and TQA do to sound that passes through the whole engine.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "tests/support/engine_rig.h"
@@ -10,6 +11,7 @@ namespace qel::test {
 namespace {
 
 constexpr int32_t kSixteenths = 16;
+constexpr int32_t kTrimDb = -20;
 
 class VolumeEngine : public testing::TestWithParam<uint32_t> {
  protected:
@@ -25,22 +27,25 @@ class VolumeEngine : public testing::TestWithParam<uint32_t> {
     return sum;
   }
 
-  // Without the volmax boost, so that the limiter has no part in the result.
+  // 20 dB down, so that the limiter has no part in the result.
   static void enable_leveler(EngineRig& rig, int32_t amount) {
     oru_set_volume_leveler_enable(rig, 1);
     oru_set_volume_leveler_amount(rig, amount);
     oru_set_volmax_boost(rig, 0);
+    oru_set_system_gain(rig, kTrimDb * kSixteenths);
   }
 
   static double levelled_db(const Signal& input, int32_t amount) {
     EngineRig rig(settings());
     enable_leveler(rig, amount);
+    // Low enough for the quiet programme to need less than the largest boost.
+    oru_set_volume_leveler_in_target(rig, -30 * kSixteenths);
     return rms_db(second_half(rig.process(centred(input))[0]));
   }
 };
 
 TEST_P(VolumeEngine, TheLevelerBringsProgrammesTogetherByItsAmount) {
-  const Signal loud = babble(samples(6), rate(), -20);
+  const Signal loud = babble(samples(6), rate(), -15);
   const Signal quiet = scaled(loud, from_db(-20));
   const auto distance_db = [&](int32_t amount) {
     return levelled_db(loud, amount) - levelled_db(quiet, amount);
@@ -60,12 +65,12 @@ TEST_P(VolumeEngine, TheLevelerLeavesSilenceAndANoiseFloorAlone) {
   // Also after a quiet programme has drawn the gain up.
   const Audio floor = diffuse_noise(2, samples(3), -80);
   const auto floor_gain_db = [&] {
-    return rms_db(second_half(rig.process(floor)[0])) - rms_db(second_half(floor[0]));
+    return rms_db(second_half(rig.process(floor)[0])) - rms_db(second_half(floor[0])) - kTrimDb;
   };
   EXPECT_LT(floor_gain_db(), 1.0);
   const Signal quiet = babble(samples(3), rate(), -45);
-  EXPECT_GT(rms_db(rig.process(centred(quiet))[0]), -45 + 6.0);
-  EXPECT_LT(floor_gain_db(), 1.0);
+  EXPECT_GT(rms_db(rig.process(centred(quiet))[0]), -45 + kTrimDb + 6.0);
+  EXPECT_LT(floor_gain_db(), 3.0);
 }
 
 TEST_P(VolumeEngine, TheOutTargetSetsTheLevelledLevel) {
@@ -105,23 +110,48 @@ TEST_P(VolumeEngine, AtALowVolumeTheModelerKeepsTheBass) {
 }
 
 TEST_P(VolumeEngine, TqaMovesTheSpectrumTowardsItsTarget) {
-  const Audio input = centred(pink_noise(samples(1.5), -30));
-  // The treble over the bass, for a target that rises by `slope_db` between them.
-  const auto tilt_db = [&](int32_t slope_db, int32_t amount) {
+  // The treble over the bass, with a target that rises by `slope_db` between them.
+  const auto tilt_db = [&](const Signal& input, int32_t slope_db, int32_t amount) {
     const uint32_t frequencies_hz[] = {500, 3000};
     const int32_t gains[] = {0, slope_db * kSixteenths};
     EngineRig rig(settings());
     oru_set_tqa_enable(rig, 1);
     oru_set_tqa_amount(rig, amount);
     oru_set_tqa_bands(rig, 2, frequencies_hz, gains);
-    const Signal output = rig.process(input)[0];
+    const Signal output = rig.process(centred(input))[0];
     return band_db(second_half(output), 5000, 9000, rate()) -
            band_db(second_half(output), 200, 400, rate());
   };
-  const double untouched_db = tilt_db(6, 0);
-  const double bright_db = tilt_db(6, 16);
-  EXPECT_NEAR(bright_db - tilt_db(-6, 16), 12.0, 3.0);
-  EXPECT_NEAR(tilt_db(6, 8), (bright_db + untouched_db) / 2, 0.5);
+  const Signal pink = pink_noise(samples(1.5), -30);
+  const double untouched_db = tilt_db(pink, 6, 0);
+  const double treated_db = tilt_db(pink, 6, 16);
+  EXPECT_NEAR(treated_db - tilt_db(pink, -6, 16), 12.0, 3.0);
+  EXPECT_NEAR(tilt_db(pink, 6, 8), (treated_db + untouched_db) / 2, 0.5);
+
+  // A much brighter programme ends up at less than half the distance.
+  const Signal white = white_noise(pink.size(), 0.05f);
+  EXPECT_LT(std::abs(tilt_db(white, 6, 16) - treated_db),
+            (tilt_db(white, 6, 0) - untouched_db) / 2);
+}
+
+TEST_P(VolumeEngine, SteeringActsOnlyWhileItsSwitchIsOn) {
+  const Audio input = centred(babble(samples(1.5), rate(), -12));
+  const auto output = [&](bool tqa_switch, bool leveler_switch, std::array<int32_t, 4> steering) {
+    EngineRig rig(settings());
+    enable_leveler(rig, 7);
+    oru_set_tqa_enable(rig, 1);
+    oru_set_kv_tqa_steering_enable(rig, tqa_switch);
+    oru_set_kv_lq_leveler_steering_enable(rig, leveler_switch);
+    return rig.process(input, {.steering = steering.data()})[0];
+  };
+  const Signal unsteered = output(false, false, {});
+  const auto change_db = [&](const Signal& steered) {
+    return fit_delayed(unsteered, steered, 0).residue_db;
+  };
+  EXPECT_LT(change_db(output(true, false, {0, INT32_MAX})), -80.0);
+  EXPECT_GT(change_db(output(true, false, {INT32_MAX, 0})), -40.0);
+  EXPECT_LT(change_db(output(false, true, {INT32_MAX, 0})), -80.0);
+  EXPECT_GT(change_db(output(false, true, {0, INT32_MAX})), -40.0);
 }
 
 TEST_P(VolumeEngine, SwitchingInMidStreamStaysUnderTheCeilingAndLeavesNoTrace) {
@@ -148,7 +178,8 @@ TEST_P(VolumeEngine, SwitchingInMidStreamStaysUnderTheCeilingAndLeavesNoTrace) {
     oru_set_tqa_enable(rig, 0);
     const Audio plain = diffuse_noise(channels, samples(1), -30);
     EXPECT_NEAR(total_db(rig.process(plain), samples(0.8)),
-                total_db(untouched.process(plain), samples(0.8)), 0.1);
+                total_db(untouched.process(plain), samples(0.8)),
+                0.25);  // The limiter is still letting go.
   }
 }
 

@@ -1,0 +1,112 @@
+"""Trains the content classifier's models, writes them into the product and measures them on sources
+that were kept out. Run it as `./dev train`; docs/classifier.md explains the method."""
+
+import argparse
+import functools
+import multiprocessing
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+import corpus
+import evaluate
+import scenes
+from evaluate import PROGRAMS, RATES
+
+sys.path.append(str(corpus.ROOT / "tools/tables"))
+import emit
+
+SEED = 1
+FEATURES = 262
+# The labels of the clips, round and round.
+ROTA = ["speech", "music", "effects"] * 4 + ["speech", "music", "noise", "noise"]
+# How much a wrong decision counts.
+WEIGHTS = {"speech": 1.0, "music": 1.0, "effects": 1.0, "noise": 1.0}
+# A clip's first decisions see less than a full window, and neighbours see much the same.
+DECISIONS = slice(9, None, 3)
+
+MODEL_NAMES = scenes.CLASSES + ["mixed"]
+STUMP = np.dtype([("feature", "u2"), ("shift", "u2"), ("scale", "f4"), ("weight", "f4"), ("threshold", "f4")])
+MODEL = np.dtype([("count", "u4"), ("gain", "f4"), ("offset", "f4"), ("stumps", STUMP, 500)])
+
+
+def run(program, arguments, data):
+    command = [PROGRAMS / program, *map(str, arguments)]
+    return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+def rows_of_clip(splits, number):
+    """For each rate, the rows that qel-boost reads."""
+    label = ROTA[number % len(ROTA)]
+    rng = np.random.default_rng([SEED, number])
+    clip = scenes.Maker(corpus.library(splits), rng, altered=True, synthetic=True).clip(label)
+    truth = np.float32([scenes.CLASSES.index(label), clip.mixed, WEIGHTS[label]])
+
+    def rows(rate):
+        samples = clip.samples(rate)
+        output = run("qel-features", [rate, samples.shape[1]], samples.tobytes())
+        features = np.frombuffer(output, np.float32).reshape(-1, FEATURES)[DECISIONS]
+        return np.hstack([features, np.tile(truth, (len(features), 1))]).tobytes()
+
+    return [rows(rate) for rate in RATES]
+
+
+def train(pool, splits, clips):
+    """[rate][model]"""
+    rows = pool.map(functools.partial(rows_of_clip, splits), range(clips), chunksize=16)
+    boosters = [subprocess.Popen([PROGRAMS / "qel-boost", str(rate)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                for rate in RATES]
+    for index, booster in enumerate(boosters):
+        with booster.stdin:
+            booster.stdin.writelines(clip[index] for clip in rows)
+    rows.clear()
+    models = [np.frombuffer(booster.stdout.read(), MODEL) for booster in boosters]
+    if any(booster.wait() for booster in boosters):
+        sys.exit("train: qel-boost failed")
+    return np.array(models)
+
+
+def model_text(model, rate):
+    number = emit.float_literal
+    stumps = "".join(f"{{{feature}, {shift}, {number(scale)}, {number(weight)}, {number(threshold)}}},\n"
+                     for feature, shift, scale, weight, threshold in model["stumps"])
+    return f"// {rate} Hz\n{{{model['count']}, {number(model['gain'])}, {number(model['offset'])}, {{{{\n{stumps}}}}}}},\n"
+
+
+def write_models(models, command):
+    for name, per_rate in zip(MODEL_NAMES, models.T):
+        body = "".join(map(model_text, per_rate, RATES))
+        emit.write_source(f"modules/spatial/classifier/models/{name}.cpp", command,
+                          ["modules/spatial/classifier/models.h"],
+                          f"// clang-format off\nconst KvPerRate<KvModel> kKv{name.title()}Models = {{{{\n"
+                          f"{body}}}}};\n// clang-format on")
+
+
+def main():
+    parser = argparse.ArgumentParser(prog="./dev train", description=__doc__)
+    parser.add_argument("--clips", type=int, default=32000, help="how many clips to train on")
+    parser.add_argument("--validate", action="store_true",
+                        help="for trying a change: keep the validation sources out too, and measure on them")
+    options = parser.parse_args()
+    splits = (corpus.TRAIN,) if options.validate else (corpus.TRAIN, corpus.VALIDATION)
+    started = time.monotonic()
+
+    def step(text):
+        print(f"[{time.monotonic() - started:4.0f} s] {text}", flush=True)
+
+    step("fetching and decoding the recordings")
+    sources = corpus.sources()
+    with multiprocessing.Pool() as pool:
+        pool.map(corpus.prepare, sources, chunksize=1)
+        step(f"training on {options.clips} clips")
+        write_models(train(pool, splits, options.clips), " ".join(["./dev train", *sys.argv[1:]]))
+        subprocess.run([corpus.ROOT / "dev", "build", "qel-classify"], check=True, stdout=subprocess.DEVNULL)
+        step("measuring")
+        print(evaluate.report(pool, corpus.VALIDATION if options.validate else corpus.TEST))
+    step("done")
+
+
+if __name__ == "__main__":
+    main()
