@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include "radar/eigen.h"
@@ -117,6 +118,26 @@ TEST(RadarEigen, AgreesWithJacobiInDoublePrecisionAtEveryRank) {
         }
       }
     }
+  }
+}
+
+// A source that moves within the block, or has a faint companion, leaves very little of the second
+// vector after the first is taken out of it.
+TEST(RadarEigen, AFaintSecondSourceAddsNoPowerThatIsNotThere) {
+  for (uint32_t trial = 0; trial < 2000; ++trial) {
+    const Signal random = white_noise(3, 1.0f, trial + 1);
+    const RadarVector loud = {0, 0, 0, 1, 0.1f * random[0], 0.01f * random[1]};
+    const RadarVector faint = {0, 0, 0, 0, std::pow(10.0f, random[2] - 2.5f)};
+    RadarMatrix covariance{};
+    double power = 0;
+    for (size_t i = 0; i < loud.size(); ++i) {
+      for (size_t j = 0; j < loud.size(); ++j) {
+        covariance[i][j] = loud[i] * loud[j] + faint[i] * faint[j];
+      }
+      power += covariance[i][i];
+    }
+    const RadarVector lambda = radar_eigen_update(covariance, 7).lambda;
+    ASSERT_NEAR(std::accumulate(lambda.begin(), lambda.end(), 0.0), power, 1e-5) << trial;
   }
 }
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/host/host_fixture.h"
 #include "tests/radar/radar_stream.h"
 #include "tests/support/measures.h"
 
 namespace qel::test {
 namespace {
 
-using audio_engine::StreamFormat;
 using Times = std::vector<uint64_t>;
 
 Times write_times(const RadarStream& radar) {
@@ -156,48 +156,31 @@ TEST(SoundRadar, ListensEvenWhileTheEngineIsBypassed) {
   EXPECT_EQ(lit(radar.levels()), Sectors{sector_at(-85)});
 }
 
-// The lines of the trace and of the event log.
-class Logs {
- public:
-  size_t traced(std::wstring_view line) const { return count(trace_, line); }
-  size_t failures(std::wstring_view line) const { return count(failures_, line); }
-  size_t logged(std::wstring_view line) const { return count(event_log_, line); }
+size_t count(const Lines& lines, const std::string& part) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != line.npos; });
+}
 
- private:
-  using Lines = std::vector<std::wstring>;
-  static size_t count(const Lines& lines, std::wstring_view part) {
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::wstring& line) { return line.find(part) != line.npos; });
-  }
-
-  Lines trace_, failures_, event_log_;
-  stand_in::Watch trace_watch_ = stand_in::watch_trace([this](const stand_in::TraceLine& line) {
-    (line.level == 2 ? failures_ : trace_).emplace_back(line.text);
-  });
-  stand_in::Watch log_watch_ = stand_in::watch_event_log(
-      [this](const stand_in::EventLogEntry& entry) { event_log_.emplace_back(entry.text); });
-};
-
-constexpr wchar_t kCannotWork[] = L"SoundRadar::Process: Sound radar lib cannot work!";
+constexpr char kCannotWork[] = "SoundRadar::Process: Sound radar lib cannot work!";
 
 TEST(SoundRadar, EachKeyHasItsPlaceInTheStoreAndItsTraceRow) {
   const struct {
     DWORD pid;
     int32_t value;
-    std::wstring row;
+    std::string row;
   } keys[] = {
-      {1, 0, L"enable                     |     0 |     1 |    DEFAULT | 0"},
-      {10, -480, L"noise-floor                | -2400 |   -16 |    DEFAULT | -480"},
-      {11, 400, L"sensitivity-boost          |     0 |  2400 |    DEFAULT | 400"},
-      {12, 5, L"smoothing-amount           |     1 |    50 |    DEFAULT | 5"},
-      {20, 20, L"refresh-rate               |     2 |   100 |    DEFAULT | 20"},
+      {1, 0, "enable                     |     0 |     1 |    DEFAULT | 0"},
+      {10, -480, "noise-floor                | -2400 |   -16 |    DEFAULT | -480"},
+      {11, 400, "sensitivity-boost          |     0 |  2400 |    DEFAULT | 400"},
+      {12, 5, "smoothing-amount           |     1 |    50 |    DEFAULT | 5"},
+      {20, 20, "refresh-rate               |     2 |   100 |    DEFAULT | 20"},
   };
   RadarStream radar;
   for (const auto& [pid, value, row] : keys) {
-    const Logs logs;
+    TraceLog log;
     radar.endpoint.change({{make_guid("51F0A8D3-2E68-4C9A-8D14-C3A7E6092B5F"), pid}, value});
-    EXPECT_EQ(logs.traced(L"CQELAPO::UpdatePropertyKeys_SoundRadar: | sound-radar-" + row), 1u);
-    EXPECT_EQ(logs.traced(L"| sound-radar-"), 1u);
+    EXPECT_EQ(count(log.lines, "CQELAPO::UpdatePropertyKeys_SoundRadar: | sound-radar-" + row), 1u);
+    EXPECT_EQ(count(log.lines, "| sound-radar-"), 1u);
   }
 }
 
@@ -223,7 +206,7 @@ TEST(SoundRadar, TheScaleFollowsItsKeysFromTheLockAndFromANotification) {
 
 TEST(SoundRadar, AFullReadSkipsItsKeysWithoutAStoredVirtualizerSwitch) {
   RadarStream radar({}, {"disable=1"});
-  const PROPERTYKEY virtualizer = audio_engine::parse_assignment("virtualizer-enable=0").key;
+  const PROPERTYKEY virtualizer = parse_assignment("virtualizer-enable=0").key;
   radar.endpoint.store().set(virtualizer, {});
   radar.endpoint.change("disable=0");
   radar.play_silence(100);
@@ -238,73 +221,72 @@ TEST(SoundRadar, WhileItCannotWorkEveryBlockIsTracedAndTheEventLogHearsOfItOnce)
       {{.rate = 32000}, "sound-radar-noise-floor=-500"},
   };
   for (const auto& [format, setting] : cases) {
-    const Logs logs;
+    TraceLog log;
     RadarStream radar(format, {setting});
     radar.play(silence(format.input_channels, 5 * 960 + 1));
     EXPECT_TRUE(radar.writes.empty());
-    EXPECT_EQ(logs.failures(kCannotWork), 5u);
-    EXPECT_EQ(logs.logged(kCannotWork), 1u);
-    EXPECT_EQ(logs.logged(L"Failed to query memory size for sound radar lib!"),
+    EXPECT_EQ(count(log.failures, kCannotWork), 5u);
+    EXPECT_EQ(count(log.event_log, kCannotWork), 1u);
+    EXPECT_EQ(count(log.event_log, "Failed to query memory size for sound radar lib!"),
               format.rate == 32000 ? 1u : 0u);
   }
 }
 
 TEST(SoundRadar, EachNewSpellReachesTheEventLog) {
-  const Logs logs;
+  TraceLog log;
   RadarStream radar;
   for (const char* enable : {"0", "1", "0", "2"}) {
     radar.endpoint.change(std::string("sound-radar-enable=") + enable);
     radar.play_silence(100);
   }
-  EXPECT_EQ(logs.logged(kCannotWork), 2u);
+  EXPECT_EQ(count(log.event_log, kCannotWork), 2u);
 }
 
 TEST(SoundRadar, AFailedSetUpIsTracedAndLeavesTheSoundPlaying) {
-  using stand_in::Call;
   const struct {
     Call call;
     int64_t skipped;
-    const wchar_t* line;
+    const char* line;
   } cases[] = {
-      {Call::kVirtualAlloc, 0, L"SoundRadar::Init: VirtualAlloc Failed! Error: [0x00000008]Not"},
-      {Call::kVirtualAlloc, 1, L"SoundRadar::Init: VirtualAlloc Failed! Error: [0x00000008]Not"},
-      {Call::kBeginThread, 0, L"SoundRadar::Init: Failed to start"},
-      {Call::kCreateEvent, 0, L"SoundRadar::Init: Failed to start"},
+      {Call::kVirtualAlloc, 0, "SoundRadar::Init: VirtualAlloc Failed! Error: [0x00000008]Not"},
+      {Call::kVirtualAlloc, 1, "SoundRadar::Init: VirtualAlloc Failed! Error: [0x00000008]Not"},
+      {Call::kBeginThread, 0, "SoundRadar::Init: Failed to start"},
+      {Call::kCreateEvent, 0, "SoundRadar::Init: Failed to start"},
   };
   for (const auto& c : cases) {
     const stand_in::Usage before = stand_in::usage();
-    const int blocks_before = stand_in::in_use(stand_in::Resource::kVirtualBlock);
+    const int blocks_before = in_use(Resource::kVirtualBlock);
     {
-      const Logs logs;
-      const stand_in::Failure failure(c.call, c.skipped, 1);
+      TraceLog log;
+      const Failure failure(c.call, c.skipped, 1);
       RadarStream radar({}, {"sound-radar-noise-floor=-500", "sound-radar-sensitivity-boost=1",
                              "sound-radar-smoothing-amount=1"});
       EXPECT_GT(rms_db(radar.play(diffuse_noise(2, radar.frames(100), -20))), -25);
-      EXPECT_EQ(logs.failures(c.line), 1u) << c.line;
-      EXPECT_EQ(logs.failures(kCannotWork), 4u);
+      EXPECT_EQ(count(log.failures, c.line), 1u) << c.line;
+      EXPECT_EQ(count(log.failures, kCannotWork), 4u);
       // Only the engine's two blocks are held.
-      EXPECT_EQ(stand_in::in_use(stand_in::Resource::kVirtualBlock), blocks_before + 2);
+      EXPECT_EQ(in_use(Resource::kVirtualBlock), blocks_before + 2);
     }
     EXPECT_EQ(stand_in::usage(), before);
   }
 }
 
 TEST(SoundRadar, AFailedWriteIsTracedAndTriedAgain) {
-  const std::pair<stand_in::Call, const wchar_t*> cases[] = {
-      {stand_in::Call::kRegCreateKey, L"Failed to open registry,  error code is 5"},
-      {stand_in::Call::kRegSetValue, L"Failed to write registry, error code is 5"},
+  const std::pair<Call, const char*> cases[] = {
+      {Call::kRegCreateKey, "Failed to open registry,  error code is 5"},
+      {Call::kRegSetValue, "Failed to write registry, error code is 5"},
   };
   for (const auto& [call, line] : cases) {
-    const Logs logs;
+    TraceLog log;
     RadarStream radar;
     for (int spell = 0; spell < 2; ++spell) {
-      const stand_in::Failure failure(call, 0, 3);
+      const Failure failure(call, 0, 3);
       radar.play_silence(200);
     }
     EXPECT_EQ(write_times(radar), (Times{190, 390}));
-    EXPECT_EQ(logs.failures(line), 6u);
-    EXPECT_EQ(logs.logged(line), 2u);
-    EXPECT_EQ(stand_in::in_use(stand_in::Resource::kRegistryKey), 0);
+    EXPECT_EQ(count(log.failures, line), 6u);
+    EXPECT_EQ(count(log.event_log, line), 2u);
+    EXPECT_EQ(in_use(Resource::kRegistryKey), 0);
   }
 }
 
@@ -317,7 +299,7 @@ TEST(SoundRadarThreads, SettersTheWorkerAndReleaseRaceTheRealTimeThread) {
       EXPECT_EQ(std::count(text.begin(), text.end(), L'|'), 23) << text;
       ++writes;
     });
-    audio_engine::Endpoint endpoint;
+    Endpoint endpoint;
     endpoint.set("sound-radar-enable=1");
     const std::jthread settings([&](const std::stop_token& stop) {
       for (int i = 1; !stop.stop_requested(); ++i) {
@@ -332,7 +314,7 @@ TEST(SoundRadarThreads, SettersTheWorkerAndReleaseRaceTheRealTimeThread) {
     // Each object is released on the real-time thread, just after it has woken its worker.
     const std::vector<float> input = interleave(diffuse_noise(2, 8 * 960 + 1, -20));
     for (int round = 0; round < 20; ++round) {
-      audio_engine::Stream stream(audio_engine::create_apo(DllGetClassObject));
+      Stream stream(create_apo(DllGetClassObject));
       ASSERT_EQ(stream.initialize(endpoint), S_OK);
       ASSERT_EQ(stream.lock({}), S_OK);
       std::thread([&input, round, owned = std::move(stream)]() mutable {
