@@ -60,6 +60,7 @@ ProcessResult oru_process_block(OruInstance& engine, const FrameSet& frames, Pla
   block.gain = plan_gain(engine.params);
 
   band_limit_lfe(block);
+  classify_content(block);
   input_stage(block);
   band_section(block);
   virtualize_for_headphones(block);

@@ -63,6 +63,7 @@ ProcessResult oru_process_block(OruInstance& engine, const FrameSet& frames, Pla
 
 // The stages, in their order.
 void band_limit_lfe(Block& block);
+void classify_content(Block& block);
 void input_stage(Block& block);
 void band_section(Block& block);
 void virtualize_for_headphones(Block& block);

@@ -60,6 +60,11 @@ void band_limit_lfe(Block& block) {
   if (block.frames.upper != nullptr) frame_clear_channel(*block.frames.upper, kLfe);
 }
 
+void classify_content(Block& block) {
+  if (block.modules.classifier == nullptr || !block.engine.call.internal_steering) return;
+  kv_process(*block.modules.classifier, block.frames.main, block.state.steering, block.scratch);
+}
+
 void input_stage(Block& block) {
   if (block.params.bass_extraction.enable.committed) extract_bass(block);
 

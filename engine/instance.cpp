@@ -29,6 +29,11 @@ void carve_input_modules(Arena& arena, Modules& modules, const OruSettings& sett
   }
   carve_object(arena, modules.surround_decoder, surround_decoder_query_mem(),
                surround_decoder_create);
+  if (!settings.kv_off) {
+    carve_object(arena, modules.classifier, kv_query_mem(), [&](void* memory) {
+      return kv_create({.sample_rate = rate.processing_rate}, memory);
+    });
+  }
 }
 
 void carve_band_modules(Arena& arena, Modules& modules, const OruSettings& settings,
@@ -101,6 +106,7 @@ OruInstance* carve(Arena& arena, const OruSettings& settings, const RateConfig& 
 size_t module_scratch_size(const OruSettings& settings, const RateConfig& rate) {
   return std::max({
       analysis_bank_query_scratch(rate),
+      kv_query_scratch(),
       surround_decoder_query_scratch(),
       volume_query_scratch(),
       settings.long_block ? virtual_bass_query_scratch() : 0,
@@ -126,6 +132,7 @@ OruInstance* oru_init(const OruSettings& settings, void* memory) {
   engine->rate = rate;
   engine->module_scratch_size = module_scratch_size(settings, *rate);
   lock_init(engine->lock);
+  if (engine->modules.classifier != nullptr) kv_init(*engine->modules.classifier, true);
   init_parameters(engine->params, *rate);
   oru_commit(*engine);
   return engine;
@@ -137,6 +144,7 @@ void oru_close(OruInstance* instance) {
   if (modules.output_stage != nullptr) output_stage_close(*modules.output_stage);
   if (modules.regulator != nullptr) output_stage_reg_close(*modules.regulator);
   if (modules.virtual_bass != nullptr) virtual_bass_close(*modules.virtual_bass);
+  if (modules.classifier != nullptr) kv_free(*modules.classifier);
   lock_delete(instance->lock);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/upper_band_delay.h"
 #include "modules/dynamics/regulator/regulator.h"
 #include "modules/dynamics/virtual_bass/virtual_bass.h"
+#include "modules/spatial/classifier/classifier.h"
 #include "modules/spatial/headphone_virtualizer/headphone_virtualizer.h"
 #include "modules/spatial/renderer/renderer.h"
 #include "modules/spatial/surround_decoder/surround_decoder.h"
@@ -70,6 +71,7 @@ struct Restartable {
 struct Modules {
   Restartable<AnalysisBank> analysis;
   RendererState* renderer = nullptr;
+  KvModule* classifier = nullptr;
   SurroundDecoder* surround_decoder = nullptr;
   SurroundCompressor* surround_compressor = nullptr;
   DialogEnhancer* dialog_enhancer = nullptr;

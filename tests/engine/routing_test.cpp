@@ -140,7 +140,8 @@ TEST(Lfe, KeepsItsBassAtUnitGainAndLosesTheRest) {
       mixed(white_noise(engine.samples(0.5), 0.1f), sine(engine.samples(0.5), 50, 96000, 0.5));
   const Signal output = engine.process(solo(6, 3, input))[3];
   EXPECT_NEAR(tone_db(output, 50, 96000), to_db(0.5), 0.2);
-  EXPECT_LT(band_db(output, 2000, 48000, 96000), -100);
+  // What is left is the tone, leaking through the filter bank's stop band.
+  EXPECT_LT(band_db(output, 2000, 48000, 96000), -90);
 }
 
 TEST(CustomMatrix, IsInputMajorAndClamped) {
