@@ -191,7 +191,7 @@ void oru_set_regulator_speaker_dist_enable(OruInstance* instance, int32_t enable
 void oru_set_regulator_overdrive(OruInstance* instance, int32_t gain);              // 0..192
 void oru_set_regulator_relaxation_amount(OruInstance* instance, int32_t gain);      // 0..144 [96]
 void oru_set_regulator_timbre_preservation(OruInstance* instance, int32_t amount);  // 0..16 [16]
-// Thresholds are -2080..0 [-192, 0]. An isolated band neither shares nor takes gain reduction.
+// Thresholds are -2080..0 [-192, 0]. An isolated band does not pull the other bands down.
 void oru_set_regulator_tuning(OruInstance* instance, uint32_t count, const uint32_t* frequencies_hz,
                               const int32_t* lower_thresholds, const int32_t* upper_thresholds,
                               const uint32_t* isolated);

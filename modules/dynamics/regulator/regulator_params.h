@@ -14,7 +14,7 @@ namespace qel {
 struct RegulatorTuning {
   PerBand<LogLevel> lower{};     // The reduction starts here at the latest.
   PerBand<LogLevel> upper{};     // The level is held here.
-  PerBand<uint32_t> isolated{};  // Non-zero: regulated without regard to the other bands.
+  PerBand<uint32_t> isolated{};  // Non-zero: keeps its thresholds, and has no neighbours.
 };
 
 struct RegulatorParams {

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kBinRatio = 8;  // Source bins in one bin of the harmonics.
 // A QMF band reaches only this far into the negative frequencies.
 constexpr uint32_t kMirroredSourceBins = 62;
-// They make up for the way in which each harmonic narrows the grains.
+// sqrt(8 / order), which brings each harmonic out at about the level of its source.
 constexpr std::array<float, kHarmonics> kHarmonicWeights = {2.0f, 1.63299322f, 1.41421354f};
 
 enum class Side { kPositive, kMirrored };
@@ -69,6 +69,12 @@ Complex virtual_bass_harmonic4(const HarmonicWork& work, Side side, uint32_t k) 
   return work.source[at] * (u * u * u) * Complex{-kHalfSqrt2, kHalfSqrt2};
 }
 
+// A harmonic whose `first` bin lies above the slope's start takes the slope from there on.
+float slope_gain(const HarmonicSlope* slope, uint32_t harmonic, uint32_t first, uint32_t k) {
+  if (slope == nullptr || k < slope->start_bin) return 1.0f;
+  return slope->gains[harmonic][k - std::max(first, slope->start_bin)];
+}
+
 template <uint32_t kOrder, Complex kGenerator(const HarmonicWork&, Side, uint32_t)>
 void add_harmonic(const VirtualBassConfig& config, HarmonicWork& work) {
   constexpr uint32_t kIndex = kOrder - 2;
@@ -76,12 +82,9 @@ void add_harmonic(const VirtualBassConfig& config, HarmonicWork& work) {
   const uint32_t first = kOrder * config.source_low_bin / kBinRatio;
   const uint32_t last = kOrder * config.source_high_bin / kBinRatio;
   const float flat_gain = config.amplitudes[kIndex] * kHarmonicWeights[kIndex];
-  // A harmonic that begins above the slope's start takes the slope from its own first bin on.
-  const uint32_t sloped_from = config.slope ? std::max(first, config.slope->start_bin) : last + 1;
 
   for (uint32_t k = first; k <= last; ++k) {
-    const float gain =
-        k < sloped_from ? flat_gain : flat_gain * config.slope->gains[kIndex][k - sloped_from];
+    const float gain = flat_gain * slope_gain(config.slope, kIndex, first, k);
     work.harmonics[k] += gain * kGenerator(work, Side::kPositive, k);
     if (k > kLastMirrored) continue;
     work.harmonics[position(Side::kMirrored, k)] += gain * kGenerator(work, Side::kMirrored, k);

@@ -1,6 +1,7 @@
 #include "modules/dynamics/virtual_bass/virtual_bass_tables.h"
 
 #include "blocks/constant_math.h"
+#include "engine/core/per_rate.h"
 
 namespace qel {
 namespace {
@@ -53,8 +54,8 @@ static_assert(slopes_reach_highest_harmonic(kTables32000) &&
 }  // namespace
 
 const VirtualBassTables& virtual_bass_tables(uint32_t processing_rate) {
-  if (processing_rate == 48000) return kTables48000;
-  return processing_rate == 44100 ? kTables44100 : kTables32000;
+  return *PerRate<const VirtualBassTables*>{&kTables32000, &kTables44100,
+                                            &kTables48000}[processing_rate];
 }
 
 }  // namespace qel
