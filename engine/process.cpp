@@ -58,6 +58,10 @@ void render(const OruInstance& engine, Complex** bands, bool first_slot) {
   renderer_process(*engine.modules.renderer, first_slot ? call.metadata : nullptr,
                    call.metadata_offset, {bands, call.channels},
                    std::span<Complex* const, kRendererSpeakers>(bands, kRendererSpeakers));
+  // An element's gain may be as high as +102 dB, which would overflow the powers further on.
+  for (uint32_t s = 0; s < kRendererSpeakers; ++s) {
+    input_guard(as_floats(bands[s]), as_floats(bands[s]), 2 * kRendererSlotSamples);
+  }
 }
 
 void analyse(OruInstance& engine, WorkingBuffers& buffers, uint32_t block, FrameBuffer& frame) {

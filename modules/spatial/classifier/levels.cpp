@@ -7,7 +7,7 @@ namespace qel {
 namespace {
 
 using enum KvLevels::Column;
-using History = KvHistory<kColumns>;
+using History = KvHistory<KvLevels::kColumns>;
 using Area = std::span<float, KvLevels::kFeatures>;
 
 constexpr uint32_t kDeviations = kColumns;

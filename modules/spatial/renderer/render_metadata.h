@@ -37,7 +37,7 @@ struct RenderEntry {
   std::array<uint8_t, 3> reserved1{};
   uint32_t gain = 0;
   uint32_t reserved2 = 0;
-  RoomPosition position;
+  RoomPosition position{};
   // Besides the tops, the object may use: 1 front and sides, 2 front and backs, 3 centre and backs,
   // 4 front, 5 surrounds, and for any other value all speakers.
   uint32_t zone = 0;
@@ -88,8 +88,8 @@ struct RenderMetadata {
   uint16_t reserved = 0;
   uint16_t row_count = 0;
   RenderRow* rows = nullptr;  // One per element.
-  RenderLayout layout;
-  RenderTiming timing;
+  RenderLayout layout{};
+  RenderTiming timing{};
 };
 
 static_assert(sizeof(RenderEntry) == 64 && offsetof(RenderEntry, gain) == 4 &&

@@ -55,10 +55,11 @@ template <uint32_t kA, uint32_t kB, uint32_t kC>
 constexpr Stretch delays_until(uint32_t end_bin) {
   constexpr uint32_t kDepth = std::max({kA, kB, kC}) / kSlots + 1;
   const auto process = [](Run& run, uint32_t end) {
-    auto& [state, in, out, bin, position] = run;
-    for (; bin < end; ++bin, position += kDepth) {
-      const DelayLine left = {in[0][bin], &state.history[0][position]};
-      const DelayLine right = {in[1][bin], &state.history[1][position]};
+    for (; run.bin < end; ++run.bin, run.position += kDepth) {
+      const uint32_t bin = run.bin;
+      const DelayLine left = {run.in[0][bin], &run.state.history[0][run.position]};
+      const DelayLine right = {run.in[1][bin], &run.state.history[1][run.position]};
+      DecorrelatedLanes& out = run.out;
       out[0][bin] = left.tap<kA>() + right.tap<kB>();
       out[1][bin] = left.tap<kC>() + right.tap<kA>();
       out[2][bin] = left.tap<kB>() + right.tap<kC>();
