@@ -8,6 +8,7 @@
 
 #include "host/engine_keys.h"
 #include "host/keys.h"
+#include "host/radar_keys.h"
 
 namespace qel {
 
@@ -25,6 +26,7 @@ inline std::vector<Setting> AllSettings() {
     std::copy(std::begin(settings), std::end(settings), std::back_inserter(all));
   };
   append(SettingsOf(kEngineKeys));
+  append(SettingsOf(kRadarKeys));
   append(kControlSettings);
   return all;
 }

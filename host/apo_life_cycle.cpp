@@ -23,6 +23,7 @@ CQELAPO::~CQELAPO() {
   const FunctionTrace trace(g_apoLogger, kKeywordApo, L"CQELAPO::~CQELAPO");
   GiveBackInstancePlace();
   if (m_bEngineCreated) {
+    m_soundRadar.FreeMemories();
     m_engineHost.FreeMemories();
   }
 }

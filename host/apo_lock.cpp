@@ -58,6 +58,8 @@ HRESULT CQELAPO::ValidateAndCacheConnectionInfo(UINT32, APO_CONNECTION_DESCRIPTO
   const uint32_t inputChannels = input.Record().dwSamplesPerFrame;
   const uint32_t outputChannels = output.Record().dwSamplesPerFrame;
   const bool outputChanged = outputChannels != m_engineHost.OutputChannels();
+  m_soundRadar.SetInputChannels(inputChannels);
+  m_soundRadar.SetOutputChannels(outputChannels);
   m_engineHost.SetChannels(inputChannels, outputChannels);
   m_inputStaging.fill(0.0f);
   m_outputStaging.fill(0.0f);
@@ -74,6 +76,7 @@ HRESULT CQELAPO::ValidateAndCacheConnectionInfo(UINT32, APO_CONNECTION_DESCRIPTO
 // Is not tried again: an object that gets no memory copies input to output for its life.
 void CQELAPO::SetUpProcessing(float framesPerSecond) {
   m_engineHost.SetSampleRate(framesPerSecond);
+  m_soundRadar.Init(m_engineHost.SampleRate());
   m_engineHost.Init();
   if (m_engineHost.Engine()) ApplyEnabledState();
   m_bEngineCreated = true;

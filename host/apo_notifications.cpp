@@ -78,6 +78,7 @@ void CQELAPO::OnEnableKeyChanged() {
 void CQELAPO::OnOtherKeyChanged(const PROPERTYKEY& key) {
   if (m_bEngineCreated) {
     UpdatePropertyKeys_ORUv251(&key);
+    UpdatePropertyKeys_SoundRadar(&key);
     UpdatePropertyKeys_APOCONTROL(key);
   }
   SignalEffectsChanged();

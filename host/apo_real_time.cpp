@@ -32,6 +32,7 @@ QEL_RT_CODE void CQELAPO::ProcessPeriod(const APO_CONNECTION_PROPERTY& input,
   // A silent buffer may hold anything.
   if (silent) std::fill_n(in, size_t{frames} * m_engineHost.InputChannels(), 0.0f);
 
+  m_soundRadar.CopyData(in, frames);
   QEL_oru_processLoop(reinterpret_cast<float*>(output.pBuffer), in, frames);
 
   const uint32_t tail = m_engineHost.TailFrames() + kTailMarginFrames + m_engineHost.BlockFrames();

@@ -1,5 +1,7 @@
 // Reading the endpoint's stores, and the rule for whether processing is enabled.
 #include "host/qel_apo.h"
+#include "host/radar_keys.h"
+#include "host/trace_table.h"
 #include "platform/property_value.h"
 
 namespace qel {
@@ -35,9 +37,23 @@ void CQELAPO::ApplyEnabledState() {
   }
 }
 
+// Without a stored virtualizer-enable no output mode is chosen, and the radar's keys are not read.
 bool CQELAPO::UpdatePropertyKeys_ReadAll() {
   const FunctionTrace trace(g_intakeLogger, kKeywordApo, L"CQELAPO::UpdatePropertyKeys_ReadAll");
-  return UpdatePropertyKeys_ORUv251(nullptr);
+  return UpdatePropertyKeys_ORUv251(nullptr) && UpdatePropertyKeys_SoundRadar(nullptr);
+}
+
+bool CQELAPO::UpdatePropertyKeys_SoundRadar(const PROPERTYKEY* key) {
+  const FunctionTrace trace(g_intakeLogger, kKeywordApo, L"CQELAPO::UpdatePropertyKeys_SoundRadar");
+  if (key && key->fmtid != kSoundRadarSet) return false;
+  for (const auto& [setting, set] : kRadarKeys) {
+    if (key && *key != setting.key) continue;
+    if (const std::optional<int32_t> value = GetEndpointPropertyInt(setting.key)) {
+      (m_soundRadar.*set)(*value);
+      TraceTableRow(trace, setting.name, setting.range, *value);
+    }
+  }
+  return true;
 }
 
 // The bypass and the instance limit take effect at the next lock, which reads them itself.

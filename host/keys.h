@@ -1,5 +1,5 @@
 // The settings of an endpoint, as other software stores them, and the keys that control the host
-// itself. The engine's keys are in host/engine_keys.h.
+// itself. The engine's keys are in host/engine_keys.h, the sound radar's in host/radar_keys.h.
 #pragma once
 
 #include <cstdint>

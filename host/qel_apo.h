@@ -24,6 +24,7 @@
 #include "platform/apo/base_apo.h"
 #include "platform/atl/object.h"
 #include "platform/unique_handle.h"
+#include "radar/sound_radar.h"
 
 namespace qel {
 
@@ -137,6 +138,7 @@ class CQELAPO : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
   bool IsQEL2Enabled();
   void ApplyEnabledState();
   bool UpdatePropertyKeys_ReadAll();
+  bool UpdatePropertyKeys_SoundRadar(const PROPERTYKEY* key);
   bool UpdatePropertyKeys_APOCONTROL(const PROPERTYKEY& key);
 
   // apo_engine_keys.cpp; under m_mutex.
@@ -158,6 +160,7 @@ class CQELAPO : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
   ATL::CComPtr<IMMDeviceEnumerator> m_spEnumerator;
   bool m_bEngineCreated = false;  // The first lock has run, with or without memory for the engine.
   OruEngineHost m_engineHost;
+  SoundRadar m_soundRadar;
   uint32_t m_currentEndpointFormFactor = Speakers;
   ATL::CComBSTR m_endpointId;  // In upper case.
   GUID m_processingMode = AUDIO_SIGNALPROCESSINGMODE_DEFAULT;

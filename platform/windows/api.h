@@ -14,6 +14,7 @@
 
 // From here on identifiers are defined where they are declared; no import library has them all.
 #include <initguid.h>
+#include <propkeydef.h>  // Read again, it does the same for property keys.
 
 #include <audioapotypes.h>
 #include <evntprov.h>

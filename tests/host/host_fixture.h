@@ -41,11 +41,14 @@ class TraceLog {
   }
 
   Lines lines;
+  Lines failures;  // The lines of level 2.
   Lines event_log;
 
  private:
-  stand_in::Watch trace_ =
-      stand_in::watch_trace([this](const auto& line) { lines.push_back(WideToNarrow(line.text)); });
+  stand_in::Watch trace_ = stand_in::watch_trace([this](const auto& line) {
+    lines.push_back(WideToNarrow(line.text));
+    if (line.level == 2) failures.push_back(lines.back());
+  });
   stand_in::Watch events_ = stand_in::watch_event_log(
       [this](const auto& entry) { event_log.push_back(WideToNarrow(entry.text)); });
 };

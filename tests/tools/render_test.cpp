@@ -66,6 +66,21 @@ TEST_F(Render, WritesTheDelayAndTheWholeTail) {
   EXPECT_TRUE(read("in.wav") == output);
 }
 
+TEST_F(Render, PrintsTheRadarsResultsAtTheListenersPace) {
+  write("in.wav", solo(6, 4, pink_noise(48000, -15)));
+  const auto results = [this](const std::string& options) {
+    const std::string output = run("in.wav out.wav 2>/dev/null " + options + "; true").output;
+    EXPECT_TRUE(output.empty() || output.ends_with("|2040,0|2280,32767|2520,0|2760,0\n")) << output;
+    return std::count(output.begin(), output.end(), '\n');
+  };
+  // The first is due after 30 ms, and the tail makes the stream 1.04 s long.
+  EXPECT_EQ(results("--radar"), 21);
+  EXPECT_EQ(results("--radar --set sound-radar-refresh-rate=4"), 5);
+  EXPECT_EQ(results("--radar --at 0.5:sound-radar-enable=0"), 10);
+  EXPECT_EQ(results("--set sound-radar-enable=0 --radar"), 0);
+  EXPECT_EQ(results("--set sound-radar-enable=1"), 0);
+}
+
 TEST_F(Render, SettingsActFromTheStartAndChangesFromTheirTime) {
   write("in.wav", {sine(48000, 1000, 48000, 0.25)});
   ASSERT_EQ(

@@ -16,7 +16,7 @@ using audio_engine::parse_number;
 
 constexpr char kHelp[] =
     R"(usage: qel-render IN OUT [--set NAME=VALUE]... [--at SECONDS:NAME=VALUE]...
-                  [--channels N] [--form-factor N] [--period FRAMES] [--trace]
+                  [--channels N] [--form-factor N] [--period FRAMES] [--trace] [--radar]
        qel-render --list | --help
 
 Plays the sound file IN through the Corvane QEL audio processing object, as the Windows audio
@@ -28,6 +28,9 @@ engine would, and writes all that comes out, its delay included, to OUT as a 32-
   --form-factor N           the kind of endpoint: 1 speakers (default), 3 headphones, 5 headset
   --period FRAMES           frames for each call (default: 10 ms)
   --trace                   print the object's trace lines on standard error
+  --radar                   print each result that the sound radar publishes on standard output:
+                            24 pairs of angle (1/16 degree, positive to the left) and level
+                            (0..32767). Switches the radar on, unless --set says otherwise
   --list                    print the settings with their ranges
 
 For example, on headphones and at an even loudness:
@@ -81,6 +84,9 @@ void apply_option(const std::string& option, std::span<char* const>& rest, Optio
     options.period = parse_count(option, value(), 1, kLongestPeriod);
   } else if (option == "--trace") {
     options.trace = true;
+  } else if (option == "--radar") {
+    options.radar = true;
+    options.settings.insert(options.settings.begin(), parse_assignment("sound-radar-enable=1"));
   } else if (option == "--list") {
     options.action = Options::Action::kList;
   } else if (option == "--help" || option == "-h") {

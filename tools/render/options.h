@@ -28,6 +28,7 @@ struct Options {
   uint32_t form_factor = Speakers;
   std::optional<uint32_t> period;
   bool trace = false;
+  bool radar = false;
 };
 
 // Without the program's name. Throws std::invalid_argument with a line for the user.

@@ -27,6 +27,11 @@ void print_trace_line(const stand_in::TraceLine& line) {
   std::fprintf(stderr, "%s\n", WideToNarrow(line.text).c_str());
 }
 
+void print_radar_result(const stand_in::RegistryWrite& write) {
+  if (write.name != L"SoundRadarResult") return;
+  std::puts(WideToNarrow(std::get<std::wstring>(write.value)).c_str());
+}
+
 // A locked stream on an endpoint, with the changes that are still to come.
 class Playback {
  public:
@@ -50,7 +55,12 @@ class Playback {
   bool run_period(uint32_t frames, APO_BUFFER_FLAGS flags) {
     deliver_due_changes();
     position_ += frames;
-    return stream_.process(frames, flags) == BUFFER_VALID;
+    // The stream runs far ahead of the clock. The radar's worker is shown the stream's time and is
+    // waited for, so that it publishes what it would for a listener.
+    stand_in::set_tick_count(position_ * 1000 / stream_.format().rate);
+    const bool audible = stream_.process(frames, flags) == BUFFER_VALID;
+    stand_in::wait_for_idle_threads();
+    return audible;
   }
 
  private:
@@ -80,7 +90,7 @@ Outcome play(const Options& options, const StreamFormat& format, SoundReader& re
              const std::atomic<bool>& interrupted) {
   Playback playback(options, format);
   SoundWriter writer(options.output, format.rate, format.output_channels);
-  Progress progress(reader.frames(), !options.trace);
+  Progress progress(reader.frames(), !options.trace && !options.radar);
   Outcome outcome;
   for (;;) {
     if (interrupted) throw std::runtime_error("interrupted");
@@ -104,6 +114,7 @@ Outcome play(const Options& options, const StreamFormat& format, SoundReader& re
 void render_file(const Options& options, const std::atomic<bool>& interrupted) {
   const auto start = std::chrono::steady_clock::now();
   const auto watch = stand_in::watch_trace(options.trace ? print_trace_line : nullptr);
+  const auto radar_watch = stand_in::watch_registry(options.radar ? print_radar_result : nullptr);
   SoundReader reader(options.input);
   const StreamFormat format{reader.rate(), reader.channels(),
                             options.channels.value_or(reader.channels()),
