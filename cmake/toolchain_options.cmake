@@ -22,6 +22,14 @@ if(QEL_SANITIZERS)
   add_link_options(-fsanitize=${QEL_SANITIZERS})
 endif()
 
+# The inputs are decisions rather than data, so tracing comparisons would only slow the sound down.
+option(QEL_FUZZERS "Instrument everything for libFuzzer, and build the fuzzers" OFF)
+if(QEL_FUZZERS)
+  add_compile_options(-O2 -fsanitize=fuzzer-no-link
+                      -fno-sanitize-coverage=trace-cmp,stack-depth,indirect-calls)
+  add_compile_definitions(QEL_GUARDED_ARENA)
+endif()
+
 find_program(QEL_CCACHE ccache)
 if(QEL_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QEL_CCACHE})
