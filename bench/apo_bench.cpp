@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "engine/oru.h"
+#include "tests/support/presets.h"
 #include "tests/support/signals.h"
 #include "tools/audio_engine/component.h"
 #include "tools/audio_engine/endpoint.h"
@@ -22,24 +23,6 @@ constexpr size_t kLoopSeconds = 8;
 constexpr size_t kPeriods = 120 * kPeriodsPerSecond;
 
 enum class Programme { kSound, kSilence, kTails };
-
-constexpr const char* kSettings[] = {"virtualizer-enable=1",
-                                     "virtualizer-height-enable=1",
-                                     "volume-leveler-enable=1",
-                                     "volume-modeler-enable=1",
-                                     "tqa-enable=1",
-                                     "dialog-enhancer-enable=1",
-                                     "dialog-enhancer-amount=10",
-                                     "dialog-enhancer-ducking=10",
-                                     "bass-extraction-enable=1",
-                                     "process-optimizer-enable=1",
-                                     "height-filter-mode=1",
-                                     "kv-dialog-enhancer-steering-enable=1",
-                                     "kv-lq-leveler-steering-enable=1",
-                                     "kv-tqa-steering-enable=1",
-                                     "kv-surround-compressor-steering-enable=1",
-                                     "kv-virtualizer-steering-enable=1",
-                                     "sound-radar-enable=1"};
 
 std::vector<float> make_loop(Programme programme, uint32_t rate) {
   const size_t length = kLoopSeconds * rate;
@@ -79,7 +62,7 @@ void apo_period(benchmark::State& state, Programme programme) {
   const std::vector<float> loop = make_loop(programme, rate);
   const audio_engine::Component component;
   audio_engine::Endpoint endpoint(Headphones);
-  for (const char* setting : kSettings) endpoint.set(setting);
+  for (const char* setting : test::kEverythingOn) endpoint.set(setting);
   audio_engine::Stream stream(component.create());
   if (FAILED(stream.initialize(endpoint)) || FAILED(stream.lock({rate, kChannels, 2, period}))) {
     return state.SkipWithError("the stream did not start");

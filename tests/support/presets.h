@@ -22,4 +22,23 @@ inline void enable_everything(OruInstance* engine, bool enable = true) {
   oru_set_virtual_bass_mode(engine, enable ? 3 : 0);
 }
 
+// The same for an endpoint, with the virtualizer and the radar.
+inline constexpr const char* kEverythingOn[] = {"virtualizer-enable=1",
+                                                "virtualizer-height-enable=1",
+                                                "volume-leveler-enable=1",
+                                                "volume-modeler-enable=1",
+                                                "tqa-enable=1",
+                                                "dialog-enhancer-enable=1",
+                                                "dialog-enhancer-amount=10",
+                                                "dialog-enhancer-ducking=10",
+                                                "bass-extraction-enable=1",
+                                                "process-optimizer-enable=1",
+                                                "height-filter-mode=1",
+                                                "kv-dialog-enhancer-steering-enable=1",
+                                                "kv-lq-leveler-steering-enable=1",
+                                                "kv-tqa-steering-enable=1",
+                                                "kv-surround-compressor-steering-enable=1",
+                                                "kv-virtualizer-steering-enable=1",
+                                                "sound-radar-enable=1"};
+
 }  // namespace qel::test
