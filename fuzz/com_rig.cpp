@@ -32,6 +32,7 @@ SystemWatch::SystemWatch()
       trace_(stand_in::watch_trace([](const stand_in::TraceLine&) {})) {}
 
 SystemWatch::~SystemWatch() {
+  stand_in::set_tick_count(std::nullopt);
   require(stand_in::usage() == before_, "all that was taken from the system is given back");
 }
 
@@ -64,6 +65,8 @@ HRESULT ask_for_effects(const Stream& stream, HANDLE event) {
 void play_period(Stream& stream, Sound& sound, uint32_t frames, APO_BUFFER_FLAGS flags) {
   const StreamFormat& format = stream.format();
   sound.fill(stream.input().first(size_t{frames} * format.input_channels), format.input_channels);
+  // The radar publishes by the clock, which must keep up with the sound.
+  stand_in::set_tick_count(GetTickCount64() + 1000 * frames / format.rate);
   const APO_BUFFER_FLAGS answer = stream.process(frames, flags);
   const bool played = flags == BUFFER_VALID || flags == BUFFER_SILENT;
   require(stream.output().size() == (played ? size_t{frames} * format.output_channels : 0),
