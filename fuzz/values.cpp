@@ -1,8 +1,5 @@
 #include "fuzz/values.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "host/engine_keys.h"
 
 namespace qel::fuzz {
@@ -12,38 +9,49 @@ using audio_engine::StoredValue;
 
 constexpr Range kGainRanges[] = {{-480, 480}, {-2080, 0}, {-576, 576}, {-192, 0}, kSwitch};
 
-void append_array(Integers& blob, const Integers& array) {
-  blob.push_back(static_cast<int32_t>(array.size()));
-  blob.insert(blob.end(), array.begin(), array.end());
-}
+// Plain integers, and then arrays that each start with their length.
+struct Blob {
+  Integers head;
+  std::vector<Integers> arrays{};
 
-Integers draw_blob(Choices& choices, const PROPERTYKEY& key, uint32_t output_channels) {
-  const auto& setter = std::find_if(std::begin(kEngineKeys), std::end(kEngineKeys), [&](auto& row) {
-                         return row.setting.key == key;
-                       })->setter;
-  if (const auto* pair = std::get_if<PairSetter>(&setter))
-    return {draw_integer(choices, pair->low), draw_integer(choices, pair->high)};
-
-  Integers blob;
-  if (const auto* list_setter = std::get_if<ListSetter>(&setter)) {
-    const List list = draw_list(choices, *list_setter);
-    blob.push_back(static_cast<int32_t>(list.count));
-    for (const Integers& array : list.arrays) append_array(blob, array);
-  } else {
-    blob.push_back(static_cast<int32_t>(output_channels));
-    append_array(blob, draw_matrix(choices, output_channels * choices.one_of({0, 1, 2, 6, 8})));
+  Integers words() const {
+    Integers all = head;
+    for (const Integers& array : arrays) {
+      all.push_back(static_cast<int32_t>(array.size()));
+      all.insert(all.end(), array.begin(), array.end());
+    }
+    return all;
   }
-  return blob;
+};
+
+Blob draw_blob(Choices& choices, const PROPERTYKEY& key, uint32_t output_channels) {
+  const EngineKey* row = kEngineKeys;
+  while (row->setting.key != key) ++row;
+  if (const auto* pair = std::get_if<PairSetter>(&row->setter))
+    return {{draw_integer(choices, pair->low), draw_integer(choices, pair->high)}};
+  if (const auto* setter = std::get_if<ListSetter>(&row->setter)) {
+    const List list = draw_list(choices, *setter);
+    return {{static_cast<int32_t>(list.count)}, list.arrays};
+  }
+  return {{static_cast<int32_t>(output_channels)},
+          {draw_matrix(choices, output_channels * choices.one_of({0, 1, 2, 6, 8}))}};
 }
 
-void damage(Choices& choices, std::vector<BYTE>& blob) {
-  const auto words = static_cast<uint32_t>(blob.size() / sizeof(int32_t));
-  if (choices.one_in(2)) {
-    blob.resize(choices.below(4 * words + 8));
-  } else {
+// An array of the wrong length in a blob that is well formed, a wrong word, or a wrong size.
+StoredValue damage(Choices& choices, Blob blob) {
+  const uint32_t kind = choices.below(3);
+  if (kind == 0 && !blob.arrays.empty()) {
+    Integers& array = blob.arrays[choices.below(blob.arrays.size())];
+    array.resize(choices.below(array.size() + 3));
+  }
+  Integers words = blob.words();
+  if (kind == 1) {
     const int32_t word = draw_integer(choices, {-1, 21});
-    std::memcpy(&blob[choices.below(words) * sizeof word], &word, sizeof word);
+    words[choices.below(words.size())] = word;
   }
+  auto bytes = std::get<std::vector<BYTE>>(audio_engine::blob_of(words));
+  if (kind == 2) bytes.resize(choices.below(bytes.size() + 8));
+  return bytes;
 }
 
 }  // namespace
@@ -97,7 +105,7 @@ List draw_list(Choices& choices, const ListSetter& setter) {
 
 StoredValue draw_value(Choices& choices, const Setting& setting, uint32_t output_channels) {
   if (setting.type == ValueType::kBlob)
-    return audio_engine::blob_of(draw_blob(choices, setting.key, output_channels));
+    return audio_engine::blob_of(draw_blob(choices, setting.key, output_channels).words());
   const int32_t value = draw_integer(choices, setting.range);
   if (setting.type == ValueType::kUnsigned || choices.one_in(4))
     return static_cast<uint32_t>(value);
@@ -105,11 +113,8 @@ StoredValue draw_value(Choices& choices, const Setting& setting, uint32_t output
 }
 
 StoredValue draw_damaged_value(Choices& choices, const Setting& setting, uint32_t output_channels) {
-  if (setting.type == ValueType::kBlob && !choices.one_in(4)) {
-    StoredValue value = draw_value(choices, setting, output_channels);
-    damage(choices, std::get<std::vector<BYTE>>(value));
-    return value;
-  }
+  if (setting.type == ValueType::kBlob && !choices.one_in(4))
+    return damage(choices, draw_blob(choices, setting.key, output_channels));
   std::vector<BYTE> bytes(choices.below(40));
   for (BYTE& byte : bytes) byte = static_cast<BYTE>(choices.below(256));
   return choices.one_of<StoredValue>({std::monostate(), bytes, choices.bits(),

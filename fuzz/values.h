@@ -27,7 +27,7 @@ List draw_list(Choices& choices, const ListSetter& setter);
 // A value of the setting's own type and layout, for a stream with `output_channels`.
 audio_engine::StoredValue draw_value(Choices& choices, const Setting& setting,
                                      uint32_t output_channels);
-// Such a value cut short or with a word replaced, or one of any other type.
+// A blob that breaks its layout, or a value of any type.
 audio_engine::StoredValue draw_damaged_value(Choices& choices, const Setting& setting,
                                              uint32_t output_channels);
 
