@@ -18,20 +18,42 @@ constexpr uint32_t reverse_bits(uint32_t value, int bits) {
   return reversed;
 }
 
-// For sub-block b and theta = pi reverse_bits(b, 8) / 512: cos and -sin of theta, 2 theta, 3 theta.
-inline constexpr auto fft_radix4_twiddles = [] {
-  std::array<std::array<float, 256>, 6> rows{};
-  for (uint32_t b = 0; b < 256; ++b) {
-    for (int64_t power = 1; power <= 3; ++power) {
-      const Complex twiddle = phasor_turns(-power * reverse_bits(b, 8), 1024);
-      rows[2 * power - 2][b] = twiddle.re;
-      rows[2 * power - 1][b] = twiddle.im;
+// The three twiddles of a radix-4 butterfly, in each of four lanes.
+struct Radix4Twiddles {
+  alignas(16) std::array<std::array<float, kLanes>, 3> re, im;
+
+  // For the angle -2 pi numerator / denominator: its first, second and third multiple.
+  constexpr void set(size_t lane, int64_t numerator, int64_t denominator) {
+    for (int64_t i = 0; i < 3; ++i) {
+      const Complex twiddle = phasor_turns(-(i + 1) * numerator, denominator);
+      re[i][lane] = twiddle.re;
+      im[i][lane] = twiddle.im;
     }
   }
-  return rows;
+
+  Complex4 operator[](size_t i) const {
+    return {Vec4::load(re[i].data()), Vec4::load(im[i].data())};
+  }
+};
+
+// For each sub-block of the passes before the last, the same in all lanes.
+inline constexpr auto fft_radix4_twiddles = [] {
+  std::array<Radix4Twiddles, 64> table{};
+  for (uint32_t b = 0; b < table.size(); ++b) {
+    for (size_t lane = 0; lane < kLanes; ++lane) table[b].set(lane, reverse_bits(b, 8), 1024);
+  }
+  return table;
 }();
 
-// Where the results of each group of four last sub-blocks begin.
+// For the last pass, which takes the sub-blocks in the order of their results, four at a time.
+template <uint32_t N>
+inline constexpr auto fft_last_twiddles = [] {
+  std::array<Radix4Twiddles, N / 16> table{};
+  for (uint32_t k = 0; k < N / 4; ++k) table[k / kLanes].set(k % kLanes, k, N);
+  return table;
+}();
+
+// The first sub-block of each such four. The others follow a quarter of the work area apart.
 template <uint32_t N>
 inline constexpr auto fft_bitrev_tables = [] {
   std::array<uint16_t, N / 16> table{};
@@ -47,7 +69,7 @@ inline Complex4 apply_twiddle(Complex4 x, Complex4 w) {
 }
 
 template <int Sign>
-inline Points<Vec4, 4> twiddled_dft4(const Points<Vec4, 4>& x, const Points<Vec4, 3>& w) {
+inline Points<Vec4, 4> twiddled_dft4(const Points<Vec4, 4>& x, const Radix4Twiddles& w) {
   return small_dft<Sign>(Points<Vec4, 4>{x[0], apply_twiddle<Sign>(x[1], w[0]),
                                          apply_twiddle<Sign>(x[2], w[1]),
                                          apply_twiddle<Sign>(x[3], w[2])});
@@ -87,11 +109,9 @@ inline void fft_radix4_pass(Complex4* work) {
       store_reversed(x, kQuarter, small_dft<Sign>(quarters(x)));
     }
     for (size_t b = 1; b < N / Length; ++b) {
-      const auto& t = fft_radix4_twiddles;
-      const Points<Vec4, 3> w = {{{t[0][b], t[1][b]}, {t[2][b], t[3][b]}, {t[4][b], t[5][b]}}};
       Complex4* block = work + b * 4 * kQuarter;
       for (Complex4* x = block; x < block + kQuarter; ++x) {
-        store_reversed(x, kQuarter, twiddled_dft4<Sign>(quarters(x), w));
+        store_reversed(x, kQuarter, twiddled_dft4<Sign>(quarters(x), fft_radix4_twiddles[b]));
       }
     }
     fft_radix4_pass<Sign, N, Length / 4>(work);
@@ -100,22 +120,15 @@ inline void fft_radix4_pass(Complex4* work) {
 
 template <int Sign, uint32_t N>
 inline void fft_bitrev_pass(Complex* out, const Complex4* work) {
-  for (size_t b = 0; b < N / 4; b += kLanes) {
-    Points<Vec4, 4> x = {work[b], work[b + 1], work[b + 2], work[b + 3]};
+  constexpr size_t kQuarter = N / 4 / kLanes;
+  for (size_t g = 0; g < kQuarter; ++g) {
+    const Complex4* first = work + fft_bitrev_tables<N>[g];
+    Points<Vec4, 4> x = {first[0], first[2 * kQuarter], first[kQuarter], first[3 * kQuarter]};
     transpose(x[0].re, x[1].re, x[2].re, x[3].re);
     transpose(x[0].im, x[1].im, x[2].im, x[3].im);
-    const auto t = [b](size_t row) { return Vec4::load(&fft_radix4_twiddles[row][b]); };
-    const auto results = twiddled_dft4<Sign>(x, {{{t(0), t(1)}, {t(2), t(3)}, {t(4), t(5)}}});
+    const auto results = twiddled_dft4<Sign>(x, fft_last_twiddles<N>[g]);
 #pragma GCC unroll 4
-    for (size_t q = 0; q < 4; ++q) {
-      Complex* to = out + fft_bitrev_tables<N>[b / kLanes] + q * (N / 4);
-      const Vec4 low = interleave_low(results[q].re, results[q].im);
-      const Vec4 high = interleave_high(results[q].re, results[q].im);
-      low.store_low(as_floats(to));
-      high.store_low(as_floats(to + N / 16));
-      low.store_high(as_floats(to + 2 * (N / 16)));
-      high.store_high(as_floats(to + 3 * (N / 16)));
-    }
+    for (size_t q = 0; q < 4; ++q) store4(out + g * kLanes + q * (N / 4), results[q]);
   }
 }
 

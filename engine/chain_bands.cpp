@@ -31,7 +31,10 @@ struct Bands {
   void set_groups(uint32_t groups) { powers.groups = gains.groups = groups; }
 };
 
-uint32_t group_count(const Route& route) { return route.mid_side ? 2 : kMaxChannelGroups; }
+uint32_t group_count(const Route& route) {
+  if (route.input_channels == 1) return 1;
+  return route.mid_side ? 2 : kMaxChannelGroups;
+}
 
 bool compresses_surrounds(const Block& block) {
   return block.modules.surround_compressor != nullptr && block.route.speakers;
@@ -73,8 +76,8 @@ void measure(const Block& block, Bands& bands) {
   }
   const LogLevel offset =
       std::max(block.params.gains.committed.pregain, kLowestMeasuredPregain) + kLevelReference;
-  band_power_analyse(block.frames.main, *block.rate.layout, bands.map,
-                     mono ? 1 : group_count(block.route), offset, bands.powers, bands.gains);
+  band_power_analyse(block.frames.main, *block.rate.layout, bands.map, group_count(block.route),
+                     offset, bands.powers, bands.gains);
   if (!mono) return;
 
   // The modules take a mono frame for a mid with a silent side.

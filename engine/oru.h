@@ -116,8 +116,9 @@ ProcessResult oru_process(OruInstance* instance, const BufferDescriptor& output,
 // ---- Settings ----------------------------------------------------------------------------------
 //
 // Levels and gains are in 1/16 dB. A switch is on for any value but 0. Defaults are in brackets,
-// and 0 where none is given. A band list has 1..20 strictly rising frequencies within 20..20000 Hz
-// and one value for each; a list that has not, or lacks an array, is ignored.
+// and 0 where none is given. A band list has 1..20 frequencies, which must rise strictly once they
+// are clamped to 20..20000 Hz, and one value for each; any other list, or one that lacks an array,
+// is ignored.
 
 // With a matrix, `channels` (0..10) outputs are mixed from the mode's channels. The matrix has one
 // row of `channels` Q14 gains (0..16384) for each channel of the mode. [kStereo, none]

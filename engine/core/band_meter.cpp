@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/core/per_rate.h"
+
 namespace qel {
 
 struct BandLevelMeter {
@@ -22,15 +24,10 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-struct RateSmoothing {
-  uint32_t processing_rate;
-  LevelSmoothing smoothing;
-};
-
-constexpr RateSmoothing kSmoothings[] = {
-    {32000, {-0.07530111f, -0.00370498f, 0.33164668f, 0.05390121f}},
-    {44100, {-0.08551544f, -0.00268842f, 0.29347512f, 0.03940165f}},
-    {48000, {-0.0882386f, -0.00246999f, 0.28316763f, 0.03625765f}},
+constexpr PerRate<LevelSmoothing> kSmoothing = {
+    .at_32000 = {-0.07530111f, -0.00370498f, 0.33164668f, 0.05390121f},
+    .at_44100 = {-0.08551544f, -0.00268842f, 0.29347512f, 0.03940165f},
+    .at_48000 = {-0.0882386f, -0.00246999f, 0.28316763f, 0.03625765f},
 };
 
 int32_t clamp_to_scale(int32_t sixteenths) { return std::clamp(sixteenths, -192, 576); }
@@ -44,9 +41,7 @@ size_t band_meter_query_mem() { return Arena::size_of<BandLevelMeter>(); }
 BandLevelMeter* band_meter_create(void* memory, const RateConfig& rate) {
   auto* meter = Arena::place_record<BandLevelMeter>(memory);
   meter->rate = &rate;
-  meter->smoothing =
-      std::ranges::find(kSmoothings, rate.processing_rate, &RateSmoothing::processing_rate)
-          ->smoothing;
+  meter->smoothing = kSmoothing[rate.processing_rate];
   for (auto& level : meter->smoothed_levels) level.store(kSilenceLevel, kRelaxed);
   return meter;
 }

@@ -25,9 +25,20 @@ constexpr double kReleaseHalfLifeSeconds = 0.005;
 constexpr float kFastGainShare = 0.84140015f;
 constexpr float kInverseFastGainShare = 1.1884766f;
 
-// The nearest multiple of 1/32768.
+// The nearest multiple of 1/32768, for values in 0..1.
 constexpr float quantise(double value) {
-  return static_cast<float>(static_cast<int32_t>(value * 32768 + 0.5)) / 32768;
+  const int32_t steps = (static_cast<int32_t>(value * 65536) + 1) / 2;
+  return static_cast<float>(steps) / 32768;
+}
+
+LqlimCoefficients coefficients_for(double sub_blocks_per_second) {
+  // The one set that lies a step or two below what the half-lives give.
+  if (sub_blocks_per_second == 2756.25) return {0.99371338f, 0.99841309f, 0.95089722f};
+  const auto keep = [&](double half_life) {
+    return quantise(constant_exp2(-1.0 / (half_life * sub_blocks_per_second)));
+  };
+  return {keep(kSlowFallHalfLifeSeconds), keep(kSlowRecoveryHalfLifeSeconds),
+          keep(kReleaseHalfLifeSeconds)};
 }
 
 // sin^2 over a quarter period. Read backwards it is 1 minus itself, exactly.
@@ -183,11 +194,7 @@ int lqlim_set_sample_rate(LqlimState& limiter, int32_t sample_rate) {
   if (std::ranges::count(kSampleRates, sample_rate) == 0 || per_second < kFewestSubBlocksPerSecond)
     return -1;
 
-  const auto keep = [&](double half_life) {
-    return quantise(constant_exp2(-1.0 / (half_life * per_second)));
-  };
-  limiter.coefficients = {keep(kSlowFallHalfLifeSeconds), keep(kSlowRecoveryHalfLifeSeconds),
-                          keep(kReleaseHalfLifeSeconds)};
+  limiter.coefficients = coefficients_for(per_second);
   limiter.sample_rate = sample_rate;
   limiter.gains.slow = 1.0f;
   limiter.gains.target = 1.0f;

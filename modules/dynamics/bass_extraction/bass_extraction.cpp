@@ -18,17 +18,13 @@ void move_bass(Complex* source, Complex* target, const BassWeights& weights) {
 }  // namespace
 
 bool bass_extraction_set_enable(BassExtractionParams& params, int32_t enable) {
-  const bool changed = params.enable.set(enable != 0);
-  params.dirty |= changed;
-  return changed;
+  return mark_dirty(params.dirty, params.enable.set(enable != 0));
 }
 
 bool bass_extraction_set_cutoff_frequency(BassExtractionParams& params, int32_t hz) {
   const uint32_t cutoff_hz =
       std::clamp(static_cast<uint32_t>(hz), kMinBassExtractionCutoffHz, kMaxBassExtractionCutoffHz);
-  const bool changed = store_if_changed(params.cutoff_hz, cutoff_hz);
-  params.dirty |= changed;
-  return changed;
+  return mark_dirty(params.dirty, store_if_changed(params.cutoff_hz, cutoff_hz));
 }
 
 void bass_extraction_commit(BassExtractionParams& params, const BandLayout& layout) {

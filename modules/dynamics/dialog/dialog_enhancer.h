@@ -39,7 +39,8 @@ struct DialogControls {
   uint32_t amount = 0;           // 0..16
   float ducking = 0.0f;          // 0..1
   LogLevel level_offset = 0.0f;  // What the volume processor will add to the measured levels.
-  // How likely the programme is speech, 0..1. It replaces the enhancer's own estimate.
+  // How likely the programme is speech, 0..1. It replaces the enhancer's own estimate. Values down
+  // to -1 are safe, and fade the boost out.
   std::optional<float> steering = std::nullopt;
 };
 

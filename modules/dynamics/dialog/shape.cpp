@@ -27,8 +27,8 @@ struct FallingRamp {
 
 constexpr FallingRamp kDullness = {level_from_db(-2.5), level_from_db(2.5), 0.001953125f,
                                    0.1015625f};
-constexpr FallingRamp kFaintness = {-0.653769255f, level_from_db(-70), -0.0182265621f,
-                                    0.0338541679f};
+// From -84.99 to -69.99 dB.
+constexpr FallingRamp kFaintness = {-0.653769255f, -0.538384616f, -0.0182265621f, 0.0338541679f};
 
 float smooth(float state, float input) { return 0.989990234f * state + 0.0100097656f * input; }
 

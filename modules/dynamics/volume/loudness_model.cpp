@@ -77,7 +77,9 @@ Memories choose_memories(const LoudnessModelTable& table, bool rising, History h
 inline void integrate(Loudness& long_term, Loudness& settled, Loudness present, Memories memories,
                       float adaptation) {
   const float memory = present > long_term ? memories.up : memories.down;
-  long_term = leaky_average(long_term, present, memory);
+  // Even the longest memory leaks, and an hour of silence would turn that into 12 dB of boost.
+  const Loudness averaged = leaky_average(long_term, present, memory);
+  long_term = memory < kNearUnity ? averaged : long_term;
   settled = leaky_average(settled, present, memory * adaptation);
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numbers>
 
+#include "engine/core/buffers.h"
+
 namespace qel {
 namespace {
-
-float to_unit(int32_t q15) { return static_cast<float>(q15) * kPerQ15; }
 
 // cos and sin of t pi / 2 for t in 0..1, the same with every math library and exact at both ends.
 std::array<float, 2> quarter_turn(float t) {
@@ -51,7 +51,8 @@ void pan_rows_by_y(SpeakerGains& gains, const SpeakerLayout& layout, const RowGr
 
 SpeakerGains pan_gains_sincos(const SpeakerLayout& layout, const ZoneBlock& zone,
                               RoomPosition position) {
-  const float height = zone.upper.row_count > 0 ? std::clamp(to_unit(position.z), 0.0f, 1.0f) : 0;
+  const float height =
+      zone.upper.row_count > 0 ? std::clamp(q15_to_float(position.z), 0.0f, 1.0f) : 0;
   const auto [lower, upper] = quarter_turn(height);
   SpeakerGains gains{};
   pan_rows_by_y(gains, layout, zone.lower, position, lower);
@@ -63,9 +64,9 @@ void render_object_snap(SpeakerGains& gains, const SpeakerLayout& layout, RoomPo
   constexpr float kSquaredReach = 0.04f;
   const auto loudest = std::max_element(gains.begin(), gains.end()) - gains.begin();
   const RoomPosition speaker = layout.coordinates[loudest];
-  const float dx = to_unit(position.x) - to_unit(speaker.x);
-  const float dy = to_unit(position.y) - to_unit(speaker.y);
-  const float dz = to_unit(position.z) - to_unit(speaker.z);
+  const float dx = q15_to_float(position.x) - q15_to_float(speaker.x);
+  const float dy = q15_to_float(position.y) - q15_to_float(speaker.y);
+  const float dz = q15_to_float(position.z) - q15_to_float(speaker.z);
   if (dx * dx + dy * dy + dz * dz >= kSquaredReach) return;
   gains = {};
   gains[loudest] = 1.0f;
@@ -73,8 +74,8 @@ void render_object_snap(SpeakerGains& gains, const SpeakerLayout& layout, RoomPo
 
 // The share of the level offset: none at the front wall, all of it behind or above the listener.
 float render_object_level_weight(RoomPosition position) {
-  const float depth = std::clamp(to_unit(position.y) / 0.6f, 0.0f, 1.0f);
-  const float height = std::clamp((to_unit(position.z) - 0.2f) / 0.8f, 0.0f, 1.0f);
+  const float depth = std::clamp(q15_to_float(position.y) / 0.6f, 0.0f, 1.0f);
+  const float height = std::clamp((q15_to_float(position.z) - 0.2f) / 0.8f, 0.0f, 1.0f);
   return std::min(depth + height, 1.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "modules/spatial/renderer/render_metadata.h"
 
+#include <memory>
 #include <optional>
 
 namespace qel {
@@ -13,6 +14,36 @@ std::optional<uint32_t> count_elements(const RenderLayout& layout) {
   uint32_t count = kMultiPointCounts[layout.multipoint_type] + layout.object_count;
   for (uint32_t m = 0; m < layout.mask_count; ++m) count += speaker_mask_count(layout.masks[m]);
   return count;
+}
+
+// None unless the elements are beds, the points of one source and objects, in this order.
+std::optional<RenderLayout> layout_of(std::span<const RenderRow> elements) {
+  const auto take = [&elements](ElementKind kind) {
+    const auto end = std::find_if(elements.begin(), elements.end(),
+                                  [kind](const RenderRow& row) { return row.kind != kind; });
+    const auto run = elements.first(end - elements.begin());
+    elements = elements.subspan(run.size());
+    return run;
+  };
+  RenderLayout layout;
+  for (const RenderRow& bed : take(ElementKind::kBed)) {
+    // The speakers of one mask ascend, so any other speaker opens the next mask.
+    const SpeakerMask speaker = speaker_id_to_mask(bed.speaker_bit);
+    if (layout.mask_count == 0 || speaker <= layout.masks[layout.mask_count - 1]) {
+      ++layout.mask_count;
+    }
+    if (speaker == 0 || layout.mask_count > kMaxSpeakerMasks) return std::nullopt;
+    layout.masks[layout.mask_count - 1] |= speaker;
+  }
+  const auto type = std::find(kMultiPointCounts.begin(), kMultiPointCounts.end(),
+                              take(ElementKind::kMultiPoint).size());
+  const size_t objects = take(ElementKind::kObject).size();
+  if (type == kMultiPointCounts.end() || objects > UINT16_MAX || !elements.empty()) {
+    return std::nullopt;
+  }
+  layout.multipoint_type = static_cast<uint32_t>(type - kMultiPointCounts.begin());
+  layout.object_count = static_cast<uint16_t>(objects);
+  return layout;
 }
 
 }  // namespace
@@ -33,6 +64,11 @@ RenderMetadata render_metadata_build(const RenderLayout& layout, std::span<Rende
   return record;
 }
 
+RenderMetadata render_metadata_build(std::span<RenderRow> elements) {
+  const std::optional<RenderLayout> layout = layout_of(elements);
+  return layout ? render_metadata_build(*layout, elements) : RenderMetadata{};
+}
+
 void render_channels_from_mask(RenderMetadata& record) {
   const RenderLayout& layout = record.layout;
   RenderRow* row = record.rows;
@@ -50,6 +86,17 @@ void render_channels_from_mask(RenderMetadata& record) {
     add(ElementKind::kMultiPoint, 0);
   }
   for (uint32_t i = 0; i < layout.object_count; ++i) add(ElementKind::kObject, 0);
+}
+
+RenderMetadata* render_metadata_record_init(void* memory, uint32_t capacity) {
+  RenderMetadata* record = std::construct_at(static_cast<RenderMetadata*>(memory));
+  render_metadata_rebase(*record);
+  std::uninitialized_value_construct_n(record->rows, capacity);
+  return record;
+}
+
+void render_metadata_rebase(RenderMetadata& record) {
+  record.rows = reinterpret_cast<RenderRow*>(&record + 1);
 }
 
 }  // namespace qel

@@ -114,8 +114,20 @@ bool render_metadata_is_valid(const RenderMetadata& record, uint32_t capacity);
 // A record with one immediate update, over the caller's `rows`. It is not valid if they are too
 // few.
 RenderMetadata render_metadata_build(const RenderLayout& layout, std::span<RenderRow> rows);
+// The same, with the layout that the rows' kinds and speaker bits amount to. It is not valid if
+// there is no such layout.
+RenderMetadata render_metadata_build(std::span<RenderRow> elements);
 // Fills in the kinds and speaker bits of a valid record's rows.
 void render_channels_from_mask(RenderMetadata& record);
+
+// A record can be kept in one piece, with its rows right behind it, and copied as bytes.
+constexpr size_t render_metadata_record_size(uint32_t capacity) {
+  return sizeof(RenderMetadata) + capacity * sizeof(RenderRow);
+}
+// An empty record of that kind, in `memory` of that size and of the record's alignment.
+RenderMetadata* render_metadata_record_init(void* memory, uint32_t capacity);
+// Points such a record at its own rows again after it has been copied or moved.
+void render_metadata_rebase(RenderMetadata& record);
 
 constexpr SpeakerMask speaker_id_to_mask(uint32_t bit) { return bit < kSpeakerIds ? 1u << bit : 0; }
 

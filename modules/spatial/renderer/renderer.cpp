@@ -69,7 +69,7 @@ void render_gains_update(RendererState& renderer) {
     if (element.state != ElementState::kActive) row = {};
     if (element.state == ElementState::kSilent) continue;
     const SpeakerGains gains = render_channel_dispatch(renderer, element);
-    const float gain = static_cast<float>(element.gain) * kPerQ15;
+    const float gain = static_cast<float>(element.gain) / 32768.0f;
     for (uint32_t s = 0; s < kRendererSpeakers; ++s) row.target[s] = gains[s] * gain;
   }
   render_ramp_setup(ramp, renderer.work.ramp_samples);

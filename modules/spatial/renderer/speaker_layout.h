@@ -11,8 +11,6 @@
 
 namespace qel {
 
-inline constexpr float kPerQ15 = 0x1p-15f;
-
 // The places at which a speaker may stand; speaker_layout.cpp lists them.
 inline constexpr uint32_t kPositions = 35;
 

@@ -88,6 +88,8 @@ TEST_F(Limiter, SettingsAreChecked) {
   EXPECT_EQ(lqlim_set_sample_rate(limiter_, 44100), 0);
   EXPECT_FLOAT_EQ(limiter_.coefficients.slow_recovery, 0.9937439f);
   EXPECT_FLOAT_EQ(limiter_.coefficients.release, 0.81774902f);
+  EXPECT_EQ(lqlim_set_sample_rate(limiter_, 176400), 0);
+  EXPECT_FLOAT_EQ(limiter_.coefficients.release, 0.95089722f);
   EXPECT_EQ(lqlim_set_sample_rate(*lqlim_init(1, 128, memory_.get()), 44100), -1);
 }
 

@@ -73,6 +73,19 @@ TEST_P(VolumeEngine, TheLevelerLeavesSilenceAndANoiseFloorAlone) {
   EXPECT_LT(floor_gain_db(), 3.0);
 }
 
+TEST_P(VolumeEngine, AfterAChangeOfLayoutTheLevelerStartsAfresh) {
+  const Signal speech = babble(samples(1.5), rate(), -15);
+  const auto mono_db = [&](const Audio& before) {
+    EngineRig rig(settings());
+    enable_leveler(rig, 7);
+    rig.process(before);
+    return total_db(rig.process({speech}), samples(0.1));
+  };
+  const double fresh_db = mono_db(silence(1, samples(0.1)));
+  EXPECT_NEAR(mono_db(solo(6, 2, speech)), fresh_db, 0.5);
+  EXPECT_NEAR(mono_db(centred(speech)), fresh_db, 0.5);
+}
+
 TEST_P(VolumeEngine, TheOutTargetSetsTheLevelledLevel) {
   const Audio input = centred(babble(samples(1), rate(), -30));
   const auto level_db = [&](int32_t target_db) {

@@ -197,6 +197,13 @@ TEST(VolumeLoudnessModel, RestsOnDoubtAndOnBackgroundButYieldsToALastingRise) {
   EXPECT_NEAR(rig.model.settled[2].total, 0.75f, 0.02);
 }
 
+TEST(VolumeLoudnessModel, DoesNotForgetTheProgrammeInALongSilence) {
+  SettledLeveler rig;
+  const Loudness before = rig.long_term();
+  rig.run(-0.8f, kSteady, 60);
+  EXPECT_EQ(rig.long_term(), before);
+}
+
 TEST(VolumeLeveler, CutsABurstAtOnceAndRecoversWithinASecond) {
   SettledLeveler rig;
   rig.run(kTargetLoudness + 0.1f, kLively, 0.03);

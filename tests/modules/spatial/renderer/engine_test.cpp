@@ -118,6 +118,20 @@ TEST(RendererInEngine, RefusesMetadataAtOtherRatesAndWithoutARenderer) {
   }
 }
 
+// Any more would overflow the powers that the chain measures.
+TEST(RendererInEngine, AnAbsurdGainSaturatesLikeAbsurdInput) {
+  const auto output_db = [](uint32_t gain) {
+    ObjectEngine engine(1);
+    oru_set_system_gain(engine, -130 * 16);  // Keeps the limiter from hiding a difference.
+    Scene scene(kOneObject);
+    scene.entry().gain = gain;
+    return total_db(
+        engine.process({white_noise(engine.samples(0.1), 10)}, {.metadata = &scene.record}));
+  };
+  EXPECT_NEAR(output_db(UINT32_MAX), output_db(UINT32_MAX / 4), 0.5);
+  EXPECT_NEAR(output_db(32 * kUnitGain) - output_db(kUnitGain), 30.1, 0.1);
+}
+
 TEST(RendererInEngine, StaysUnderTheCeilingThroughChangesAndAbsurdGains) {
   EngineRig engine({.long_block = true, .profile = EngineProfile::kFull, .renderer_inputs = 40});
   oru_set_volume_leveler_enable(engine, 1);

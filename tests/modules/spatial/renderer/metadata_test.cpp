@@ -1,6 +1,8 @@
 // The helpers for code that builds records.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/modules/spatial/renderer/scene.h"
 
 namespace qel::test {
@@ -15,6 +17,40 @@ TEST(RenderMetadata, BuildsAValidRecordOnlyOverEnoughRows) {
   EXPECT_EQ(rows[1].speaker_bit, 8u);
   EXPECT_EQ(rows[5].kind, ElementKind::kMultiPoint);
   EXPECT_EQ(rows[6].kind, ElementKind::kObject);
+}
+
+TEST(RenderMetadata, FindsTheLayoutOfAnElementList) {
+  const RenderLayout layout = {
+      .object_count = 2, .mask_count = 3, .masks = {0x104, 0x100, 0x10001}, .multipoint_type = 1};
+  std::array<RenderRow, 11> rows;
+  render_metadata_build(layout, rows);
+  const RenderMetadata record = render_metadata_build(rows);
+  EXPECT_TRUE(render_metadata_is_valid(record, rows.size()));
+  EXPECT_EQ(std::memcmp(&record.layout, &layout, sizeof layout), 0);
+
+  const auto has_layout = [](std::vector<RenderRow> elements) {
+    return render_metadata_is_valid(render_metadata_build(elements), 100);
+  };
+  const RenderRow left{};
+  const RenderRow point = {.entries = {}, .kind = ElementKind::kMultiPoint};
+  const RenderRow object = {.entries = {}, .kind = ElementKind::kObject};
+  EXPECT_TRUE(has_layout(std::vector(kMaxSpeakerMasks, left)));
+  EXPECT_FALSE(has_layout(std::vector(kMaxSpeakerMasks + 1, left)));
+  EXPECT_FALSE(has_layout({object, left}));
+  EXPECT_FALSE(has_layout(std::vector(5, point)));
+  EXPECT_FALSE(has_layout({{.entries = {}, .speaker_bit = kSpeakerIds}}));
+}
+
+TEST(RenderMetadata, ARecordInOnePieceCanBeCopiedAsBytes) {
+  std::vector<std::byte> bytes(render_metadata_record_size(2), std::byte{0xFF});
+  RenderMetadata& original = *render_metadata_record_init(bytes.data(), 2);
+  EXPECT_FALSE(render_entry_flag(original, 1, 7));
+
+  std::vector<std::byte> copied = bytes;
+  auto& copy = *reinterpret_cast<RenderMetadata*>(copied.data());
+  render_metadata_rebase(copy);
+  render_entry_set_flag(original, 1, 7, true);
+  EXPECT_FALSE(render_entry_flag(copy, 1, 7));
 }
 
 TEST(RenderMetadata, ClassifiesMasks) {

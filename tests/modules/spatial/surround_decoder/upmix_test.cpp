@@ -152,6 +152,9 @@ TEST(Upmix, SpreadsTheUpperBandByItsMatrix) {
        kSurround71Heights,
        kLeftSurround,
        {0, 0, 0, 0, 0.7539, 0.3156, 0.8054, 0.0953, 0.375, 0.125}},
+      // Without a matrix the band stays as it is, but for the virtualizer's fold of 7.1 to 5.1.
+      {6, kVirtualSpeakers, kLeftSurround, {0, 0, 0, 0, 1, 0}},
+      {8, kVirtualSpeakers, kLeft, {1, 0, 0, 0, 0, 0}},
       {8, kSurround51Heights, kRightBack, {0, 0, 0, 0, 0, 1, 0.125, 0.375}},
       {8, kSurround71Heights, kLeftBack, {0, 0, 0, 0, 0, 0, 1, 0, 0.375, 0.125}}};
   for (const uint32_t rate : {96000, 192000}) {
