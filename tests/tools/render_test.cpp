@@ -32,11 +32,11 @@ class Render : public testing::Test {
     return deinterleave(samples, reader.channels());
   }
 
-  void write_vorbis(const std::string& name, const Audio& audio) const {
+  void write_opus(const std::string& name, const Audio& audio) const {
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = static_cast<int>(audio.size());
-    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
     const render::SoundFileHandle file(sf_open((folder_ / name).c_str(), SFM_WRITE, &info),
                                        sf_close);
     sf_writef_float(file.get(), interleave(audio).data(), std::ssize(audio[0]));
@@ -127,7 +127,7 @@ TEST_F(Render, TheChannelsOfAnOggFileReachTheirSpeakers) {
   for (const std::vector<int>& stored : files) {
     Audio input;
     for (const int hz : stored) input.push_back(sine(9600, hz, 48000, 0.25));
-    write_vorbis("in.ogg", input);
+    write_opus("in.ogg", input);
     ASSERT_EQ(run("in.ogg out.wav --set bypass=1").status, 0);
     const Audio output = read("out.wav");
     for (size_t c = 0; c < stored.size(); ++c) {
