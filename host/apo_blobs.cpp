@@ -42,10 +42,7 @@ std::optional<ListValue> CQELAPO::ParseList(const BLOB& blob, const ListSetter& 
   ListValue list{static_cast<uint32_t>(std::min(count, setter.highestCount))};
   for (uint32_t i = 0; i < setter.arrays; ++i) {
     const auto array = ParseBlobArray(blob, offset);
-    if (!array) return std::nullopt;
-    const size_t needed = size_t{list.count} * (i == 0 ? 1 : setter.rows);
-    const bool leftOut = i > 0 && setter.furtherArraysMayBeEmpty && array->empty();
-    if (array->size() < needed && !leftOut) return std::nullopt;
+    if (!array || !setter.IsLongEnough(i, array->size(), list.count)) return std::nullopt;
     list.arrays[i] = array->data();
   }
   return list;

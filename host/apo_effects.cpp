@@ -46,15 +46,17 @@ HRESULT CQELAPO::GetEffectsList(GUID** ids, UINT* count, HANDLE event) {
   // Without the regulator's key the endpoint has no tuning to report on.
   const bool itemised = GetEndpointPropertyInt(EngineKeyNamed(L"regulator-enable")) &&
                         m_processingMode == AUDIO_SIGNALPROCESSINGMODE_DEFAULT;
-  std::vector<GUID> effects;
+  GUID types[std::size(kEffects)];
+  size_t listed = 0;
   if (itemised) {
-    effects = StoredEffects();
+    listed = ListStoredEffects(types);
   } else if (IsQEL2Enabled()) {
-    effects.push_back(AUDIO_EFFECT_TYPE_SPEAKER_PROTECTION);
+    types[listed++] = AUDIO_EFFECT_TYPE_SPEAKER_PROTECTION;
   }
+  const std::span effects(types, listed);
 
   if (!effects.empty()) {
-    *ids = static_cast<GUID*>(CoTaskMemAlloc(effects.size() * sizeof(GUID)));
+    *ids = static_cast<GUID*>(CoTaskMemAlloc(effects.size_bytes()));
     if (!*ids) {
       trace.Log(TraceLevel::kFailure, L"Allocate memory failed.");
       return E_OUTOFMEMORY;
@@ -67,18 +69,18 @@ HRESULT CQELAPO::GetEffectsList(GUID** ids, UINT* count, HANDLE event) {
   return S_OK;
 }
 
-// What the keys say, whether or not processing is enabled.
-std::vector<GUID> CQELAPO::StoredEffects() {
+// What the keys say, whether or not processing is enabled. Returns how many there are.
+size_t CQELAPO::ListStoredEffects(std::span<GUID> effects) {
   // Not the test that picks the virtualizer, which has Headset in place of Handset.
   const bool atTheEar =
       m_currentEndpointFormFactor == Headphones || m_currentEndpointFormFactor == Handset;
-  std::vector<GUID> effects;
+  size_t listed = 0;
   for (const Effect& effect : kEffects) {
     if (GetEndpointPropertyInt(effect.key).value_or(0) == 0) continue;
     const bool headphones = atTheEar && effect.type == AUDIO_EFFECT_TYPE_VIRTUAL_SURROUND;
-    effects.push_back(headphones ? AUDIO_EFFECT_TYPE_VIRTUAL_HEADPHONES : effect.type);
+    effects[listed++] = headphones ? AUDIO_EFFECT_TYPE_VIRTUAL_HEADPHONES : effect.type;
   }
-  return effects;
+  return listed;
 }
 
 HRESULT CQELAPO::KeepEffectsChangedEvent(HANDLE event, const FunctionTrace& trace) {

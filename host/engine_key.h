@@ -36,6 +36,11 @@ struct ListValue {
 // Says how much the setter reads: `count` values of the first array, and `rows` times as many of
 // each further one.
 struct ListSetter {
+  constexpr bool IsLongEnough(uint32_t array, size_t length, size_t count) const {
+    if (array == 0) return length >= count;
+    return length >= count * rows || (furtherArraysMayBeEmpty && length == 0);
+  }
+
   void (*set)(OruInstance*, const ListValue&);
   uint32_t arrays;
   uint32_t rows = 1;

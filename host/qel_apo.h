@@ -116,7 +116,7 @@ class CQELAPO : public ATL::CComObjectRootEx<ATL::CComMultiThreadModel>,
   // apo_effects.cpp; under m_mutex.
   HRESULT KeepEffectsChangedEvent(HANDLE event, const FunctionTrace& trace);
   void SignalEffectsChanged();
-  std::vector<GUID> StoredEffects();
+  size_t ListStoredEffects(std::span<GUID> effects);
 
   // apo_device.cpp; never under m_mutex, which a notification may be waiting for.
   HRESULT QEL_Device_Initialize();

@@ -16,4 +16,20 @@ void critical_section_enter(CriticalSection& section);
 bool critical_section_try_enter(CriticalSection& section);
 void critical_section_leave(CriticalSection& section);
 
+// Owns one, for std::lock_guard. MinGW-w64's std::recursive_mutex never frees what it allocates.
+class RecursiveMutex {
+ public:
+  RecursiveMutex() { critical_section_init(m_section); }
+  ~RecursiveMutex() { critical_section_delete(m_section); }
+
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void lock() { critical_section_enter(m_section); }
+  void unlock() { critical_section_leave(m_section); }
+
+ private:
+  CriticalSection m_section;
+};
+
 }  // namespace qel

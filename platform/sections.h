@@ -1,5 +1,5 @@
-// What the real-time thread touches lies in sections of its own, which the audio engine keeps in
-// physical memory.
+// The host's real-time entry and its registration record lie in sections of their own, for the
+// audio engine to keep in physical memory. The processing engine's code and tables do not.
 #pragma once
 
 #define QEL_RT_CODE __attribute__((section("RT_CODE")))

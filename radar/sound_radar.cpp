@@ -19,6 +19,9 @@ const EventLogger g_logger;
 constexpr wchar_t kResultKey[] = L"SOFTWARE\\Corvane\\QEL\\Realtime\\";
 constexpr char kResultValue[] = "SoundRadarResult";
 
+constexpr std::wstring_view kProcessName = L"SoundRadar::Process";
+constexpr std::wstring_view kCannotWork = L"Sound radar lib cannot work!";
+
 constexpr int32_t kMinRefreshPeriodMs = 10;
 constexpr int32_t kMaxRefreshPeriodMs = 500;
 
@@ -48,14 +51,6 @@ std::optional<std::wstring> Publish(const char* text) {
 }
 
 }  // namespace
-
-void SoundRadar::RepeatingFailure::Report(const FunctionTrace& trace, std::wstring_view message) {
-  if (std::exchange(m_lasting, true)) {
-    trace.LogToEtwOnly(TraceLevel::kFailure, message);
-  } else {
-    trace.Log(TraceLevel::kFailure, message);
-  }
-}
 
 // ---- Set-up ------------------------------------------------------------------------------------
 
@@ -154,15 +149,15 @@ void SoundRadar::CopyData(const float* data, uint32_t frames) {
 }
 
 void SoundRadar::Process(float* block, uint32_t frames) {
-  const FunctionTrace trace(g_logger, kKeywordApo, L"SoundRadar::Process");
+  const FunctionTrace trace(g_logger, kKeywordApo, kProcessName);
   const FlushToZeroScope flush;
   const RadarInputFormat format = GetInputFormat();
   trace.Log(TraceLevel::kVerbose, L"Input format = %d", static_cast<uint32_t>(format));
   if (!m_initialised || m_enable != 1 || format == RadarInputFormat::kNone) {
-    m_cannotWork.Report(trace, L"Sound radar lib cannot work!");
+    ReportCannotWork(trace);
     return;
   }
-  m_cannotWork.End();
+  m_cannotWork = false;
 
   std::array<void*, kRadarMaxChannels> starts{};
   for (uint32_t c = 0; c < m_inputChannels; ++c) starts[c] = block + c;
@@ -178,7 +173,21 @@ void SoundRadar::Process(float* block, uint32_t frames) {
     const LockScope lock(m_textLock);
     m_text = text;
   }
+  m_newResult = true;
   SetEvent(m_wakeUp.get());
+}
+
+// Every stream with the radar off comes here. The event log is another process, which the real-time
+// thread does not wait for if there is a worker to do that.
+void SoundRadar::ReportCannotWork(const FunctionTrace& trace) {
+  trace.LogToEtwOnly(TraceLevel::kFailure, kCannotWork);
+  if (std::exchange(m_cannotWork, true)) return;
+  if (m_worker) {
+    ++m_spellsToLog;
+    SetEvent(m_wakeUp.get());
+  } else {
+    g_logger.LogToEventLogOnly(kKeywordApo, kProcessName, kCannotWork);
+  }
 }
 
 SoundRadar::ResultText SoundRadar::FormatResults(RadarInstance* instance) {
@@ -216,8 +225,13 @@ unsigned SoundRadar::ThreadProc(void* radar) {
 
 void SoundRadar::WorkerLoop() {
   const FunctionTrace trace(g_logger, kKeywordApo, L"SoundRadar::WorkerLoop");
-  while (WaitForSingleObject(m_wakeUp.get(), INFINITE) == WAIT_OBJECT_0 && !m_stop) {
-    WriteResultIntoRegistry();
+  while (WaitForSingleObject(m_wakeUp.get(), INFINITE) == WAIT_OBJECT_0) {
+    const bool stop = m_stop;  // Read first, so that a last spell is still entered.
+    for (uint32_t spells = m_spellsToLog.exchange(0); spells > 0; --spells) {
+      g_logger.LogToEventLogOnly(kKeywordApo, kProcessName, kCannotWork);
+    }
+    if (stop) return;
+    if (m_newResult.exchange(false)) WriteResultIntoRegistry();
   }
 }
 
@@ -229,11 +243,13 @@ void SoundRadar::WriteResultIntoRegistry() {
     text = m_text;
   }
   if (text[0] == '\0' || !TakeWriteTurn()) return;
-  if (const auto failure = Publish(text.data())) {
-    m_cannotPublish.Report(trace, *failure);
-  } else {
-    m_cannotPublish.End();
+  const std::optional<std::wstring> failure = Publish(text.data());
+  if (failure && m_cannotPublish) {
+    trace.LogToEtwOnly(TraceLevel::kFailure, *failure);
+  } else if (failure) {
+    trace.Log(TraceLevel::kFailure, *failure);
   }
+  m_cannotPublish = failure.has_value();
 }
 
 // Results come only every 20 ms. The reference moves on by one period rather than to the present,

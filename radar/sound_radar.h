@@ -4,6 +4,9 @@
 //
 // That is one "angle,level" pair per sector, as radar_get_results gives them. The real-time thread
 // gathers and analyses the blocks, without the heap; a worker thread does the registry's work.
+//
+// Failures here repeat many times a second. ETW gets every line, and the event log, which all
+// programs share, only the first of each unbroken spell.
 #pragma once
 
 #include <array>
@@ -60,19 +63,9 @@ class SoundRadar {
  private:
   using ResultText = std::array<char, kRadarSectors * std::size("-2760,32767") + 1>;
 
-  // A failure that repeats many times a second. ETW gets every line, and the event log, which all
-  // programs share, only the first of each unbroken spell.
-  class RepeatingFailure {
-   public:
-    void Report(const FunctionTrace& trace, std::wstring_view message);
-    void End() { m_lasting = false; }
-
-   private:
-    bool m_lasting = false;
-  };
-
   static ResultText FormatResults(RadarInstance* instance);
   void Process(float* block, uint32_t frames);
+  void ReportCannotWork(const FunctionTrace& trace);
 
   bool StartWorker();
   static unsigned ThreadProc(void* radar);
@@ -95,15 +88,17 @@ class SoundRadar {
   std::atomic<int32_t> m_enable = 0;
   std::atomic<uint32_t> m_refreshPeriodMs = 50;
   std::atomic<bool> m_stop = false;
+  std::atomic<bool> m_newResult = false;
+  std::atomic<uint32_t> m_spellsToLog = 0;  // Of not working, for the worker to enter.
   CriticalSection m_textLock;
   ResultText m_text{};
 
   // The worker's own.
   std::optional<uint64_t> m_lastWriteTick;
-  RepeatingFailure m_cannotPublish;
+  bool m_cannotPublish = false;
 
   // The real-time thread's own.
-  RepeatingFailure m_cannotWork;
+  bool m_cannotWork = false;
   uint32_t m_fill = 0;  // Frames.
   std::array<float, radar_block_frames(192000) * kRadarMaxChannels> m_staging{};
 };

@@ -1,7 +1,7 @@
 // Trace lines for Event Tracing for Windows (ETW); failures also go to the Windows event log.
 //
 // Any thread may log. A line of up to 511 characters is built on the stack, so the real-time thread
-// neither allocates nor locks for it.
+// neither allocates nor locks for it. An entry in the event log, though, waits for another process.
 #pragma once
 
 #include <array>
@@ -47,6 +47,11 @@ class EventLogger {
   void LogToEtwOnly(TraceLevel level, uint64_t keyword, std::wstring_view function,
                     std::wstring_view message) const {
     WriteToEtw({level, keyword, function, message, {}});
+  }
+  // For a failure that a thread which may not wait has traced, and left to another to enter.
+  void LogToEventLogOnly(uint64_t keyword, std::wstring_view function,
+                         std::wstring_view message) const {
+    WriteToEventLog({TraceLevel::kFailure, keyword, function, message, {}});
   }
 
  private:

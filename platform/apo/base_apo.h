@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/apo/interfaces.h"
+#include "platform/critical_section.h"
 
 // What every APO does alike: above all, checking the connections of a lock against its registration
 // record and against its own answers on formats.
@@ -34,8 +35,8 @@ class CBaseAudioProcessingObject : public IAudioProcessingObject,
                                                  APO_CONNECTION_DESCRIPTOR** outputs) = 0;
   virtual HRESULT ValidateDefaultAPOFormat(UNCOMPRESSEDAUDIOFORMAT& format, bool isInput) = 0;
 
-  std::recursive_mutex m_CritSec;  // Guards the two flags.
-  bool m_bIsInitialized = false;   // For the derived class to set.
+  qel::RecursiveMutex m_CritSec;  // Guards the two flags.
+  bool m_bIsInitialized = false;  // For the derived class to set.
   bool m_bIsLocked = false;
 
  private:

@@ -35,7 +35,8 @@ function(qel_dll name)
   file(CONFIGURE OUTPUT ${script} CONTENT "${statements}" @ONLY)
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${files}")
 
-  add_library(${name} MODULE ${script} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.def)
+  add_library(${name} MODULE ${script} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exports.def
+    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/unload.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   target_link_options(${name} PRIVATE $<$<CONFIG:Release>:LINKER:--strip-debug>)  # Of the runtime.
   set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE CXX)

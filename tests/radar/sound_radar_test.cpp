@@ -232,14 +232,22 @@ TEST(SoundRadar, WhileItCannotWorkEveryBlockIsTracedAndTheEventLogHearsOfItOnce)
   }
 }
 
-TEST(SoundRadar, EachNewSpellReachesTheEventLog) {
-  TraceLog log;
-  RadarStream radar;
-  for (const char* enable : {"0", "1", "0", "2"}) {
-    radar.endpoint.change(std::string("sound-radar-enable=") + enable);
+TEST(SoundRadar, EachNewSpellReachesTheEventLogByWayOfTheWorker) {
+  int entries = 0;
+  const auto watch = stand_in::watch_event_log(
+      [&entries, real_time = std::this_thread::get_id()](const stand_in::EventLogEntry& entry) {
+        EXPECT_EQ(entry.text, L"[SFX_GAME]: SoundRadar::Process: Sound radar lib cannot work!");
+        EXPECT_NE(std::this_thread::get_id(), real_time);
+        ++entries;
+      });
+  RadarStream radar({}, {"sound-radar-refresh-rate=100"});
+  for (const std::string enable : {"0", "1", "0", "2"}) {
+    radar.endpoint.change("sound-radar-enable=" + enable);
+    radar.writes.clear();
     radar.play_silence(100);
+    EXPECT_EQ(radar.writes.empty(), enable != "1");
   }
-  EXPECT_EQ(count(log.event_log, kCannotWork), 2u);
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(SoundRadar, AFailedSetUpIsTracedAndLeavesTheSoundPlaying) {

@@ -32,6 +32,16 @@ class Render : public testing::Test {
     return deinterleave(samples, reader.channels());
   }
 
+  void write_opus(const std::string& name, const Audio& audio) const {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = static_cast<int>(audio.size());
+    info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    const render::SoundFileHandle file(sf_open((folder_ / name).c_str(), SFM_WRITE, &info),
+                                       sf_close);
+    sf_writef_float(file.get(), interleave(audio).data(), std::ssize(audio[0]));
+  }
+
   // Both output streams together.
   CommandResult run(const std::string& arguments, const std::string& before = "") const {
     return run_command("cd '" + folder_.string() + "'; " + before + " '" QEL_RENDER "' " +
@@ -98,13 +108,33 @@ TEST_F(Render, OptionsReachTheObjectAndItsTraceComesBack) {
   write("in.wav", diffuse_noise(6, 500, -26));
   const CommandResult result =
       run("in.wav out.wav --channels 2 --form-factor 3 --set virtualizer-enable=1 --set "
-          "virtual-bass-src-freqs=40,100 --trace");
+          "virtual-bass-src-freqs=40,100 --set tqa-bands=2,2,100,8000,2,48,-48 --set "
+          "output-mode=2,4,0,16384,16384,0 --trace");
   ASSERT_EQ(result.status, 0);
   EXPECT_EQ(read("out.wav").size(), 2u);
   EXPECT_TRUE(
       contains(result.output, "processing_mode            |     0 |    11 |        SET | 8\n"));
   EXPECT_TRUE(
       contains(result.output, "src-freqs:high_freq       |    90 |   270 |        SET | 100\n"));
+}
+
+TEST_F(Render, TheChannelsOfAnOggFileReachTheirSpeakers) {
+  // Each speaker is told by a tone of its own.
+  enum Hz { kLfe = 100, kL = 200, kR = 300, kC = 400, kLb = 500, kRb = 600, kLs = 700, kRs = 800 };
+  const std::vector<int> played = {kL, kR, kC, kLfe, kLb, kRb, kLs, kRs};
+  const std::vector<int> files[] = {{kL, kC, kR, kLb, kRb, kLfe},
+                                    {kL, kC, kR, kLs, kRs, kLb, kRb, kLfe}};
+  for (const std::vector<int>& stored : files) {
+    Audio input;
+    for (const int hz : stored) input.push_back(sine(9600, hz, 48000, 0.25));
+    write_opus("in.ogg", input);
+    ASSERT_EQ(run("in.ogg out.wav --set bypass=1").status, 0);
+    const Audio output = read("out.wav");
+    for (size_t c = 0; c < stored.size(); ++c) {
+      EXPECT_NEAR(tone_db(Samples(output[c]).subspan(2400, 4800), played[c], 48000), to_db(0.25), 2)
+          << c << " of " << stored.size();
+    }
+  }
 }
 
 TEST_F(Render, AFailureGivesOneLineAndLeavesTheOutputAlone) {
@@ -129,6 +159,10 @@ TEST_F(Render, AFailureGivesOneLineAndLeavesTheOutputAlone) {
       {"in.wav out.wav --set pregain=2147483648", "pregain takes"},
       {"in.wav out.wav --set bypass=-1", "bypass takes"},
       {"in.wav out.wav --set tqa-bands=1,2,", "tqa-bands takes"},
+      {"in.wav out.wav --set tqa-bands=2,100,8000,48,-48", "takes n, [n frequencies], [n gains]"},
+      {"in.wav out.wav --at 0:process-optimizer-bands=1,1,100,1,48", "[10 rows of n gains]"},
+      {"in.wav out.wav --set output-mode=2,16384,0,0,16384", "output-mode takes"},
+      {"in.wav out.wav --set virtual-bass-src-freqs=40", "virtual-bass-src-freqs takes"},
       {"in.wav out.wav --at nan:pregain=1", "--at takes"},
       {"in.wav out.wav --period 0", "--period takes"},
       {"in.wav out.wav --period", "--period needs a value"},

@@ -1,5 +1,6 @@
 // Sound through the DLL, from CoCreateInstance to unloading.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "platform/registry.h"
 #include "tests/windows/scenes.h"
 #include "tests/windows/server.h"
+#include "tools/audio_engine/component.h"
 
 namespace qel::test {
 namespace {
@@ -141,6 +143,33 @@ TEST_F(RegisteredServer, PublishesTheRadarAndUnloadsAfterTheLastRelease) {
       "-2760,0|-2520,0|-2280,0|-2040,0|-1800,0|-1560,0|-1320,0|-1080,0|-840,0|-600,0|-360,0|"
       "-120,0|120,0|360,0|600,0|840,0|1080,0|1320,32767|1560,0|1800,0|2040,0|2280,0|2520,0|"
       "2760,0");
+}
+
+// Of the C runtime's heap, which the DLL shares with this program.
+size_t heap_bytes_in_use() {
+  size_t bytes = 0;
+  for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;) {
+    if (block._useflag == _USEDENTRY) bytes += block._size;
+  }
+  return bytes;
+}
+
+TEST_F(RegisteredServer, NeitherAStreamNorALoadLeavesMemoryBehind) {
+  CoFreeUnusedLibrariesEx(0, 0);
+  const EndpointStores endpoint;
+  kScenes[0].configure(endpoint);
+  const auto load_play_and_unload = [&endpoint] {
+    const audio_engine::Component component;
+    Stream stream(component.create());
+    EXPECT_EQ(stream.initialize(endpoint), S_OK);
+    EXPECT_EQ(stream.lock({}), S_OK);
+    stream.process(480);
+  };
+  load_play_and_unload();  // The system's own libraries keep what their first use allocates.
+  const size_t before = heap_bytes_in_use();
+  ASSERT_GT(before, 0u);
+  load_play_and_unload();
+  EXPECT_EQ(heap_bytes_in_use(), before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "host/all_settings.h"
 #include "host/logging/format.h"
+#include "tools/render/list_check.h"
 
 namespace qel::render {
 namespace {
@@ -57,13 +58,19 @@ uint32_t parse_count(const std::string& option, const std::string& text, uint32_
                               " to " + std::to_string(max) + ", not '" + text + "'");
 }
 
+audio_engine::Assignment parse_setting(const std::string& text) {
+  audio_engine::Assignment setting = parse_assignment(text);
+  check_list(setting);
+  return setting;
+}
+
 TimedAssignment parse_change(const std::string& text) {
   const size_t colon = text.find(':');
   const std::optional<double> seconds = parse_number<double>(text.substr(0, colon));
   if (colon == text.npos || !seconds || !std::isfinite(*seconds) || *seconds < 0) {
     throw std::invalid_argument("--at takes SECONDS:NAME=VALUE, not '" + text + "'");
   }
-  return {*seconds, parse_assignment(text.substr(colon + 1))};
+  return {*seconds, parse_setting(text.substr(colon + 1))};
 }
 
 // Takes the option's value, if it has one, off the front of `rest`.
@@ -73,7 +80,7 @@ void apply_option(const std::string& option, std::span<char* const>& rest, Optio
     return std::string(std::exchange(rest, rest.subspan(1)).front());
   };
   if (option == "--set") {
-    options.settings.push_back(parse_assignment(value()));
+    options.settings.push_back(parse_setting(value()));
   } else if (option == "--at") {
     options.changes.push_back(parse_change(value()));
   } else if (option == "--channels") {

@@ -114,7 +114,11 @@ Outcome play(const Options& options, const StreamFormat& format, SoundReader& re
 void render_file(const Options& options, const std::atomic<bool>& interrupted) {
   const auto start = std::chrono::steady_clock::now();
   const auto watch = stand_in::watch_trace(options.trace ? print_trace_line : nullptr);
-  const auto radar_watch = stand_in::watch_registry(options.radar ? print_radar_result : nullptr);
+  bool radar_published = false;
+  const auto radar_watch = stand_in::watch_registry([&](const stand_in::RegistryWrite& write) {
+    radar_published = true;
+    if (options.radar) print_radar_result(write);
+  });
   SoundReader reader(options.input);
   const StreamFormat format{reader.rate(), reader.channels(),
                             options.channels.value_or(reader.channels()),
@@ -124,6 +128,12 @@ void render_file(const Options& options, const std::atomic<bool>& interrupted) {
   if (outcome.changes_missed > 0) {
     std::fprintf(stderr, "note:  the sound ended before %zu of the --at changes\n",
                  outcome.changes_missed);
+  }
+  if (options.radar && !radar_published) {
+    std::fputs(
+        "note:  the radar gave no result; it must be on, and needs 2, 6 or 8 channels at "
+        "44100 Hz or more\n",
+        stderr);
   }
   outcome.input.print("in:", format.rate, format.input_channels);
   outcome.output.print("out:", format.rate, format.output_channels);

@@ -25,6 +25,27 @@ void label_speakers(SNDFILE* file, uint32_t channels) {
     sf_command(file, SFC_SET_CHANNEL_MAP_INFO, speakers, sizeof speakers);
 }
 
+// Vorbis and Opus keep the centre between the fronts and the LFE last, and the library leaves them
+// so. For each channel in a WAV's order, this is its place in such a file; empty for other files.
+std::span<const uint32_t> ogg_channel_order(const SF_INFO& info) {
+  static constexpr uint32_t k51[] = {0, 2, 1, 5, 3, 4};
+  static constexpr uint32_t k71[] = {0, 2, 1, 7, 5, 6, 3, 4};
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG) return {};
+  if (info.channels == 6) return k51;
+  if (info.channels == 8) return k71;
+  return {};
+}
+
+void reorder_channels(std::span<float> samples, std::span<const uint32_t> order) {
+  if (order.empty()) return;
+  std::vector<float> frame(order.size());
+  for (; samples.size() >= frame.size(); samples = samples.subspan(frame.size())) {
+    std::copy_n(samples.begin(), frame.size(), frame.begin());
+    for (size_t channel = 0; channel < frame.size(); ++channel)
+      samples[channel] = frame[order[channel]];
+  }
+}
+
 }  // namespace
 
 SoundReader::SoundReader(const std::string& path)
@@ -48,6 +69,7 @@ bool SoundReader::refill() {
   const sf_count_t count = sf_read_float(file_.get(), buffer_.data(), std::ssize(buffer_));
   if (sf_error(file_.get()))
     throw std::runtime_error("cannot read " + path_ + ": " + sf_strerror(file_.get()));
+  reorder_channels(std::span(buffer_).first(count), ogg_channel_order(info_));
   unread_ = std::span(buffer_).first(count);
   return count > 0;
 }

@@ -15,6 +15,7 @@ namespace qel::render {
 
 using SoundFileHandle = std::unique_ptr<SNDFILE, int (*)(SNDFILE*)>;
 
+// Gives the channels in the order of a WAV file, which is also that of Windows.
 class SoundReader {
  public:
   explicit SoundReader(const std::string& path);

@@ -15,9 +15,9 @@ DIRECTIONS = {
 }
 
 # The power at both ears together, before a direction's colour. The fronts, and the centre with
-# them, take back the 1 dB that the upmixer adds to stereo. The others lie lower, because it feeds
-# them the fronts' ambience, and that adds up in phase at the near ear.
-LEVELS_DB = {"Front": -1.0, "Surround": -4.0, "Side": -4.0, "Back": -3.5, "Height": -6.0}
+# them, take back what the upmixer and the room add to stereo. The others lie lower, because the
+# upmixer feeds them the fronts' ambience, and that adds up in phase at the near ear.
+LEVELS_DB = {"Front": -1.5, "Surround": -4.5, "Side": -4.5, "Back": -4.0, "Height": -7.0}
 LEVEL_SMOOTHING_OCTAVES = 1 / 6
 LEVEL_FIT_ROUNDS = 3
 COLOUR_SMOOTHING_OCTAVES = 1 / 3

@@ -25,9 +25,14 @@ EXTRA_SAMPLES = np.array([-11.0, 23.0, -29.0, 7.0])
 # The late power in both ears together, for a source with a power of 1. The bass
 # stays dry, where a room's modes would be heard as boom, and the treble falls as in a furnished
 # room.
-LATE_DB = -16.0
+LATE_DB = -16.5
 LOW_CUT_HZ = 150
 HIGH_CUT_HZ = 3000
+# Around here the head shades the far ear from a 5.1 surround so deeply that the room would be most
+# of what that ear hears, and would take away the level difference. So the room steps back.
+SHADOW_HZ = 1750
+SHADOW_DIP_DB = 5.0
+SHADOW_WIDTH_OCTAVES = 1.0
 # One pair of lines reaches the ears in phase and the other in opposite phase, so each ear hears
 # every echo and the room leans to neither side.
 IN_PHASE_LINES = np.array([1.0, 0.0, 0.0, 1.0])
@@ -76,10 +81,16 @@ def _unrelated_mixes(filters):
     return np.transpose(mixes, (1, 2, 0))
 
 
+def _late_power(hz):
+    dip_db = SHADOW_DIP_DB * 0.5 ** (2 * np.log2(hz / SHADOW_HZ) / SHADOW_WIDTH_OCTAVES) ** 2
+    roll_off = (1 + (LOW_CUT_HZ / hz) ** 2) * (1 + (hz / HIGH_CUT_HZ) ** 2)
+    return 10 ** ((LATE_DB - dip_db) / 10) / roll_off
+
+
 def output_gains(filters, rate):
     """The left and the right ear's mixes, as alike as the head's ears are in a diffuse field."""
     hz = bank.CENTRES * rate
-    power = 10 ** (LATE_DB / 10) / (1 + (LOW_CUT_HZ / hz) ** 2) / (1 + (hz / HIGH_CUT_HZ) ** 2)
+    power = _late_power(hz)
     coherence = kemar.diffuse_coherence(hz)
     mid, side = (mix * np.sqrt(power * share / 2 / bank.bin_powers(response(filters, mix)))
                  for mix, share in zip(_unrelated_mixes(filters),

@@ -42,6 +42,7 @@ class Ears {
     return Samples(ears_[ear]).subspan(arrival_ - half_window_, 2 * half_window_);
   }
   Samples late(size_t ear) const { return Samples(ears_[ear]).subspan(arrival_ + half_window_); }
+  Samples whole(size_t ear) const { return ears_[ear]; }
 
  private:
   Audio ears_;
@@ -50,6 +51,16 @@ class Ears {
 };
 
 double energy_db(Samples samples) { return rms_db(samples) + 10 * std::log10(samples.size()); }
+
+// The mean power gain of an impulse response. No window is applied, so early and late count alike.
+double band_gain_db(Samples response, double low_hz, double high_hz, uint32_t rate) {
+  constexpr int kProbes = 64;
+  double power = 0.0;
+  for (int i = 0; i < kProbes; ++i) {
+    power += std::norm(response_at(response, low_hz + (high_hz - low_hz) * i / kProbes, rate));
+  }
+  return to_db(std::sqrt(power / kProbes));
+}
 
 void expect_like_the_head(Samples near_ear, Samples far_ear, const HeadDirection& head,
                           uint32_t rate) {
@@ -102,14 +113,30 @@ TEST_P(HeadphonesAtRate, EachSpeakerIsLouderAndEarlierOnItsSideAsOnTheMeasuredHe
   }
 }
 
+// The room reaches both ears alike, and so counts most for the speakers whose far ear hears least.
+TEST_P(HeadphonesAtRate, TheRoomDoesNotFillInTheHeadsShadow) {
+  const std::pair<Speaker, const HeadDirection&> kFaintSpeakers[] = {
+      {{6, kLeftSurround}, kHeadSurround}, {{10, kLeftHeight}, kHeadHeight}};
+  for (const auto& [speaker, head] : kFaintSpeakers) {
+    const Ears ears(rate, speaker, 0.13);
+    for (const auto& band : head.levels) {
+      if (band.rate != std::min(rate, 48000u)) continue;
+      EXPECT_NEAR(band_gain_db(ears.whole(kLeft), band.low_hz, band.high_hz, rate) -
+                      band_gain_db(ears.whole(kRight), band.low_hz, band.high_hz, rate),
+                  band.db, 3.0)
+          << "channel " << speaker.channel << " from " << band.low_hz << " Hz";
+    }
+  }
+}
+
 TEST_P(HeadphonesAtRate, CentreAndFrontsKeepTheirTimbre) {
-  constexpr double kLevelDb = -1.0;
+  constexpr double kLevelDb = -1.5;
   for (const uint32_t channel : {kCentre, kLeft}) {
     const Ears ears(rate, {6, channel});
     for (double hz = 40; hz < 15000; hz *= 1.06) {
       const double gain = std::hypot(std::abs(response_at(ears.direct(kLeft), hz, rate)),
                                      std::abs(response_at(ears.direct(kRight), hz, rate)));
-      const double bass_rise_db = hz < 250 ? 2.4 : 0.0;
+      const double bass_rise_db = hz < 250 ? 2.9 : 0.0;
       EXPECT_GT(to_db(gain), kLevelDb - 0.3) << channel << " at " << hz << " Hz";
       EXPECT_LT(to_db(gain), kLevelDb + 0.3 + bass_rise_db) << channel << " at " << hz << " Hz";
     }
@@ -137,12 +164,9 @@ TEST_P(HeadphonesAtRate, TheRoomIsFaintAndEvenAndDiesAway) {
   EXPECT_NEAR(rms_db(difference), rms_db(left) + 3.0, 1.0) << "the ears should be unrelated";
 
   for (const auto& [low_hz, high_hz] : {std::pair{20, 200}, {300, 1500}, {4000, 12000}}) {
-    double power = 0.0;
-    for (int i = 0; i < 64; ++i) {
-      power += std::norm(response_at(left, low_hz + (high_hz - low_hz) * i / 64.0, rate)) / 64;
-    }
-    EXPECT_LT(to_db(std::sqrt(power)), -18.0) << low_hz;
-    EXPECT_GT(to_db(std::sqrt(power)), -31.0) << low_hz;
+    const double gain_db = band_gain_db(left, low_hz, high_hz, rate);
+    EXPECT_LT(gain_db, -18.0) << low_hz;
+    EXPECT_GT(gain_db, -31.0) << low_hz;
   }
 
   const size_t span = rate / 10;
