@@ -15,7 +15,7 @@ const std::map<std::string, void (*)(Bytes)> kSurfaces = {
     {"properties", fuzz_properties}, {"calls", fuzz_calls}, {"engine", fuzz_engine}};
 
 // Each lies in the folder of its surface.
-TEST(Fuzz, InputsThatOnceFoundAFaultPass) {
+TEST(Fuzz, KeptInputsPass) {
   int replayed = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(QEL_REGRESSIONS)) {
     if (!entry.is_regular_file()) continue;
