@@ -1,4 +1,9 @@
-"""Checks that includes run one way through the layers. Usage: check_layers.py FILE..."""
+"""Checks that includes run one way through the layers, and that no two of the product's headers
+define a type of the same name. Usage: check_layers.py FILE...
+
+The modules share a namespace and never see each other, so the compiler would miss such a pair, and
+the linker would silently keep the inline functions of one for both.
+"""
 
 import re
 import sys
@@ -25,13 +30,24 @@ def fault(path, included):
     return None
 
 
+def types_of(path, text):
+    if not path.endswith(".h") or layer_of(path) >= LAYERS.index("tools/"):
+        return []
+    return re.findall(r"^(?:struct|class|enum class|enum) (\w+) [:{]", text, re.MULTILINE)
+
+
 def main(paths):
     faults = []
+    homes = {}
     for path in paths:
         with open(path, encoding="utf-8") as source:
-            for included in re.findall(r'^#include "(\w+/.+)"', source.read(), re.MULTILINE):
-                if reason := fault(path, included):
-                    faults.append(f"{path}: includes {included}, which belongs to {reason}")
+            text = source.read()
+        for included in re.findall(r'^#include "(\w+/.+)"', text, re.MULTILINE):
+            if reason := fault(path, included):
+                faults.append(f"{path}: includes {included}, which belongs to {reason}")
+        for name in types_of(path, text):
+            if homes.setdefault(name, path) != path:
+                faults.append(f"{path}: defines {name}, as does {homes[name]}")
     return "\n".join(faults) or None
 
 

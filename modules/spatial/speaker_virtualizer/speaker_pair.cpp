@@ -54,7 +54,7 @@ const SpeakerVirtualizerTable& table_for_angle(SpeakerVirtualizerState& state,
   return state.blend;
 }
 
-void update_powers(PairPowers& powers, const BandLayout& layout, const Complex* left,
+void update_powers(SumDifferencePowers& powers, const BandLayout& layout, const Complex* left,
                    const Complex* right) {
   PerBin<float> sums;
   PerBin<float> differences;
@@ -79,7 +79,7 @@ void update_powers(PairPowers& powers, const BandLayout& layout, const Complex* 
 }
 
 // Highest where the channels are equal, lowest where they are unrelated or one is silent.
-PerBand<float> centre_weights(const PairPowers& powers) {
+PerBand<float> centre_weights(const SumDifferencePowers& powers) {
   PerBand<float> weights;
   for (uint32_t band = 0; band < kMaxBands; band += kLanes) {
     const Vec4 sum = Vec4::load(&powers.sum[band]);
@@ -106,9 +106,9 @@ void filter_sides(const SpeakerVirtualizerTable& table, const PerBin<float>& wei
   }
 }
 
-void speaker_virtualizer_pair_apply(PairPowers& powers, const SpeakerVirtualizerTable& table,
-                                    const BandLayout& layout, const FrameBuffer& frame,
-                                    uint32_t left_channel) {
+void speaker_virtualizer_pair_apply(SumDifferencePowers& powers,
+                                    const SpeakerVirtualizerTable& table, const BandLayout& layout,
+                                    const FrameBuffer& frame, uint32_t left_channel) {
   for (uint32_t slot = 0; slot < frame.slots; ++slot) {
     Complex* left = frame.slot(left_channel, slot);
     Complex* right = frame.slot(left_channel + 1, slot);

@@ -14,13 +14,13 @@ inline constexpr uint32_t kAngleSteps = 13;
 inline constexpr uint32_t kNoTablesBuilt = 0;
 
 // The smoothed powers of left + right and of left - right.
-struct PairPowers {
+struct SumDifferencePowers {
   PerBand<float> sum{};
   PerBand<float> difference{};
 };
 
 struct SpeakerVirtualizerState {
-  PairPowers powers;
+  SumDifferencePowers powers;
   uint32_t built_for_degrees = kNoTablesBuilt;  // The physical angle of `steps`.
   // From the physical angle out to the nominal one. The steering may move in every block, and
   // blending two of these is far cheaper than building a table.

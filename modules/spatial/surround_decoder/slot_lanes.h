@@ -27,15 +27,15 @@ inline void slot_lanes_load(SlotLanes& lanes, const FrameBuffer& frame, uint32_t
   }
 }
 
-enum class Store { kReplace, kAdd };
+enum class LaneStore { kReplace, kAdd };
 
 // Includes the padding.
-template <Store kStore>
+template <LaneStore kStore>
 void slot_lanes_store(const FrameBuffer& frame, uint32_t channel, const SlotLanes& lanes,
                       Vec4 gain) {
   const auto put = [gain](Complex* to, Vec4 two_bins) {
     two_bins *= gain;
-    if constexpr (kStore == Store::kAdd) two_bins += Vec4::load(as_floats(to));
+    if constexpr (kStore == LaneStore::kAdd) two_bins += Vec4::load(as_floats(to));
     two_bins.store(as_floats(to));
   };
   auto* const* slots = frame.data[channel];

@@ -43,9 +43,9 @@ void put_unit_channels(const FrameBuffer& frame, const UpmixPair& pair, const Pa
   for (uint32_t c = 0; c < pair.tuning->channels; ++c) {
     const uint32_t channel = pair.channel_map[c];
     if ((sounding & channel_bit(channel)) != 0) {
-      slot_lanes_store<Store::kAdd>(frame, channel, signals.channels[c], gain);
+      slot_lanes_store<LaneStore::kAdd>(frame, channel, signals.channels[c], gain);
     } else {
-      slot_lanes_store<Store::kReplace>(frame, channel, signals.channels[c], gain);
+      slot_lanes_store<LaneStore::kReplace>(frame, channel, signals.channels[c], gain);
     }
     sounding |= channel_bit(channel);
   }
