@@ -9,6 +9,9 @@
 
 namespace qel {
 
+// The amplitude of half the power, and both parts of an eighth of a turn.
+inline constexpr float kSqrtHalf = 0.70710677f;
+
 // sin(2 pi numerator / denominator). The angle is reduced in integers, so the zeros are exact.
 constexpr double sin_turns(int64_t numerator, int64_t denominator) {
   int64_t halves = 2 * ((numerator % denominator + denominator) % denominator);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "blocks/complex.h"
+#include "blocks/constant_math.h"
 
 namespace qel {
 
@@ -60,7 +61,7 @@ inline Points<T, 5> small_dft(const Points<T, 5>& x) {
 
 template <int Sign, typename T>
 inline Points<T, 8> small_dft(const Points<T, 8>& x) {
-  const T sqrt_half = 0.70710677f;
+  const T sqrt_half = kSqrtHalf;
   const auto even = small_dft<Sign>(Points<T, 4>{x[0], x[2], x[4], x[6]});
   const auto odd = small_dft<Sign>(Points<T, 4>{x[1], x[3], x[5], x[7]});
   // An eighth of a turn is (1 + Sign j) / sqrt(2); three eighths are that and a quarter turn.

@@ -6,7 +6,6 @@ namespace qel {
 namespace {
 
 constexpr float kSmallestPower = 1e-19f;
-constexpr LogLevel kLevelPerPowerDoubling = 0.023156153f;
 constexpr LogLevel kLowestMeasured = level_from_db(-180);
 constexpr LogLevel kHighestLevel = level_from_db(30);
 

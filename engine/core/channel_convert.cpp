@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "blocks/constant_math.h"
 #include "blocks/vector.h"
 
 namespace qel {
 namespace {
 
-constexpr float kSqrtHalf = 0.70710677f;
 constexpr float kMinus3Db = 0.707f;
 constexpr float kMinus2_25Db = 0.7718f;
 constexpr float kMinus0_75Db = 0.9173f;

@@ -15,6 +15,8 @@ using LogLevel = float;
 inline constexpr LogLevel kSilenceLevel = -1.0f;
 inline constexpr LogLevel kLevelPerDoubling = 0.046312306f;  // Of the amplitude: 6.0206 dB.
 inline constexpr float kDoublingsPerLevel = 21.592773f;
+inline constexpr LogLevel kLevelPerPowerDoubling = 0.023156153f;  // 3.0103 dB.
+inline constexpr float kPowerDoublingsPerLevel = 43.185547f;
 // Parameters and meters count in 1/16 dB.
 inline constexpr float kSixteenthsPerLevel = 2080.0f;
 

@@ -27,8 +27,6 @@ struct DialogEnhancer {
 
 namespace {
 
-constexpr float kPowerDoublingsPerLevel = 43.185547f;
-
 uint32_t clamp_amount(int32_t amount) { return std::clamp<int32_t>(amount, 0, kMaxDialogAmount); }
 
 void clear_unused_bands(PerBand<float>& values, uint32_t bands) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "blocks/arena.h"
+#include "blocks/constant_math.h"
 #include "blocks/fft.h"
 #include "blocks/vector.h"
 #include "engine/core/frame.h"
@@ -57,7 +58,7 @@ void virtual_bass_analysis(LowBandHistory& history, const FrameBuffer& frame) {
   for (uint32_t s = 0; s < kSlots; ++s) {
     Complex mono = low_band(frame.slot(kLeft, s));
     if (frame.channels > 1) mono = mono * 0.5f + low_band(frame.slot(kRight, s)) * 0.5f;
-    fresh[s] = mono * Complex{-kHalfSqrt2, -kHalfSqrt2};
+    fresh[s] = mono * Complex{-kSqrtHalf, -kSqrtHalf};
   }
 }
 

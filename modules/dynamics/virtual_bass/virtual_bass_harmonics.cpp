@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "blocks/constant_math.h"
 #include "blocks/vector.h"
 
 namespace qel {
@@ -44,7 +45,7 @@ float inv_cbrt(float x) { return std::pow(x, -1.0f / 3.0f); }
 
 Complex virtual_bass_harmonic2(const HarmonicWork& work, Side side, uint32_t k) {
   const uint32_t at = position(side, 4 * k);
-  return work.source[at] * work.phasors[at] * Complex{kHalfSqrt2, kHalfSqrt2};
+  return work.source[at] * work.phasors[at] * Complex{kSqrtHalf, kSqrtHalf};
 }
 
 // Where the source lies between two bins, the nearer gives two thirds of the phase and of the
@@ -66,7 +67,7 @@ Complex virtual_bass_harmonic3(const HarmonicWork& work, Side side, uint32_t k) 
 Complex virtual_bass_harmonic4(const HarmonicWork& work, Side side, uint32_t k) {
   const uint32_t at = position(side, 2 * k);
   const Complex u = work.phasors[at];
-  return work.source[at] * (u * u * u) * Complex{-kHalfSqrt2, kHalfSqrt2};
+  return work.source[at] * (u * u * u) * Complex{-kSqrtHalf, kSqrtHalf};
 }
 
 // A harmonic whose `first` bin lies above the slope's start takes the slope from there on.

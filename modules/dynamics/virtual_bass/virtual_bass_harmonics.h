@@ -12,7 +12,6 @@
 namespace qel {
 
 inline constexpr uint32_t kBassSpectrumBins = 256;
-inline constexpr float kHalfSqrt2 = 0.70710677f;
 
 // Bin -k lies at 256 - k.
 using BassSpectrum = std::array<Complex, kBassSpectrumBins>;

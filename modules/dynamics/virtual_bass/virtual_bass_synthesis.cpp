@@ -44,13 +44,13 @@ constexpr std::array<QmfBandCut, 2> kBandCuts = {{
      {0.999710321f, 1.0f, 0.998943508f, 0.992486894f, 0.975257099f, 0.941483021f, 0.886433065f,
       0.807783067f, 0.706702232f, 0.58832252f, 0.461315095f, 0.336490065f, 0.224645346f,
       0.134190097f, 0.0692186579f, 0.0285360217f},
-     {-kHalfSqrt2, kHalfSqrt2}},
+     {-kSqrtHalf, kSqrtHalf}},
     {32,
      24,
      {0.00634680968f, 0.0290078036f, 0.0698416084f, 0.134841144f, 0.225184545f, 0.336853236f,
       0.461511195f, 0.588400424f, 0.706702113f, 0.807679772f, 0.886066139f, 0.94046706f,
       0.972879648f, 0.987598121f, 0.989831626f, 0.984306633f},
-     {kHalfSqrt2, -kHalfSqrt2}},
+     {kSqrtHalf, -kSqrtHalf}},
 }};
 
 // A sub-subband is mixed in when the mix range includes its `low` and `high` index.

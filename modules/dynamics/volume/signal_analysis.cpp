@@ -13,7 +13,6 @@ constexpr float kPeakedShape = 0.15f;
 
 // The skewness of the band powers, divided by 18.
 float shape_statistic(const PerBand<LogLevel>& levels, uint32_t bands) {
-  constexpr float kPowerDoublingsPerLevel = 43.185547f;
   LogLevel loudest = kSilenceLevel;
   for (uint32_t b = 0; b < bands; ++b) loudest = std::max(loudest, levels[b]);
   auto powers = map_bands([&](uint32_t b) { return std::min(levels[b] - loudest, 0.0f); });

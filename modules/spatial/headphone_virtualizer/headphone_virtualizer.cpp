@@ -3,13 +3,14 @@
 #include <array>
 
 #include "blocks/arena.h"
+#include "blocks/constant_math.h"
 #include "modules/spatial/headphone_virtualizer/room.h"
 
 namespace qel {
 namespace {
 
 constexpr float kCentreSend = 0.63095737f;  // -4 dB: speech stays clearer than the rest.
-constexpr float kLfeGain = 0.70710677f;     // Half of its power for each ear.
+constexpr float kLfeGain = kSqrtHalf;       // Half of its power for each ear.
 
 constexpr std::array<uint32_t, kMaxSpeakerPairs> kLeftChannels = {kLeft, kLeftSurround, kLeftBack,
                                                                   kLeftHeight};

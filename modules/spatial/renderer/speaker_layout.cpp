@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "blocks/constant_math.h"
+
 namespace qel {
 namespace {
 
@@ -57,16 +59,15 @@ Coordinates render_positions_build(OutputPositionSet set) {
 }
 
 std::array<RouteRow, 8> render_route_table_build(OutputPositionSet set) {
-  constexpr float kHalfPower = 0.70710677f;
   const auto own_speaker_or = [set](uint32_t position, RouteRow fallback) {
     const auto speaker = position_set_index(set, position);
     return speaker ? RouteRow{1.0f, *speaker} : fallback;
   };
-  const RouteRow left_side = own_speaker_or(4, {kHalfPower, 0});
-  const RouteRow right_side = own_speaker_or(5, {kHalfPower, 1});
+  const RouteRow left_side = own_speaker_or(4, {kSqrtHalf, 0});
+  const RouteRow right_side = own_speaker_or(5, {kSqrtHalf, 1});
   return {{{1.0f, 0},
            {1.0f, 1},
-           own_speaker_or(2, {kHalfPower, 0, 1}),
+           own_speaker_or(2, {kSqrtHalf, 0, 1}),
            own_speaker_or(3, {0.0f, 0}),
            left_side,
            right_side,

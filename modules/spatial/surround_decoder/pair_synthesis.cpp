@@ -1,5 +1,7 @@
 #include "modules/spatial/surround_decoder/pair_synthesis.h"
 
+#include "blocks/constant_math.h"
+
 namespace qel {
 namespace {
 
@@ -26,14 +28,13 @@ void surround_decoder_steer(const PairPlan& plan, const SlotLanesPair& sources,
 // Centre speakers are often small. The fronts take back all of the centre's lowest band, and half
 // the power of the next, by the gains with which a hard left and a hard right source are panned.
 void surround_decoder_centre_spread(const PairPlan& plan, PairSignals& signals) {
-  constexpr float kHalfPower = 0.70710677f;
   const DirectionRegion& left = region_of_direction(plan.tuning, 0);
   const DirectionRegion& right = region_of_direction(plan.tuning, kDirections / 2 - 1);
   SlotLanes& centre = signals.channels[1];
   for (uint32_t bin = 0; bin < plan.layout.band_ends[1]; ++bin) {
     const bool lowest = bin < plan.layout.band_ends[0];
-    const Complex4 moved = centre[bin] * Vec4(lowest ? kHalfPower : 0.5f);
-    centre[bin] *= lowest ? 0.0f : kHalfPower;
+    const Complex4 moved = centre[bin] * Vec4(lowest ? kSqrtHalf : 0.5f);
+    centre[bin] *= lowest ? 0.0f : kSqrtHalf;
     for (uint32_t i = 0; i < 2; ++i) {
       signals.channels[left.outputs[i]][bin] += moved * Vec4(8.0f * left.gains[i]);
       signals.channels[right.outputs[i]][bin] += moved * Vec4(8.0f * right.gains[i + 2]);
