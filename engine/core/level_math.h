@@ -68,6 +68,12 @@ constexpr LogLevel level_add(LogLevel a, LogLevel b) {
   return level_clamp(larger + 16.0f * rise);
 }
 
+// A one-pole smoother's next value; `pole` is the share of its state that it keeps.
+template <typename T>
+constexpr T one_pole(T pole, T state, T input) {
+  return pole * state + (1.0f - pole) * input;
+}
+
 // A level follower with a soft knee. All fields are in half-levels (LogLevel / 2).
 struct KneeCurve {
   float fall_limit;  // The largest step down.

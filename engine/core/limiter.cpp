@@ -8,6 +8,7 @@
 #include "blocks/arena.h"
 #include "blocks/constant_math.h"
 #include "blocks/vector.h"
+#include "engine/core/level_math.h"
 
 namespace qel {
 namespace {
@@ -110,9 +111,9 @@ void update_gains(LqlimState& limiter, float peak) {
 
   if (gains.target < kFastGainShare) {
     const float goal = kInverseFastGainShare * gains.slow * gains.target;
-    gains.slow = keep.slow_fall * gains.slow + (1.0f - keep.slow_fall) * goal;
+    gains.slow = one_pole(keep.slow_fall, gains.slow, goal);
   } else {
-    gains.slow = keep.slow_recovery * gains.slow + (1.0f - keep.slow_recovery);
+    gains.slow = one_pole(keep.slow_recovery, gains.slow, 1.0f);
   }
 }
 

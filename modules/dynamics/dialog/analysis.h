@@ -30,10 +30,4 @@ struct DialogAnalysis {
   uint32_t dialog_groups() const { return std::min(groups, kDialogGroups); }
 };
 
-// A one-pole smoother's next value.
-template <typename T>
-constexpr T one_pole(T pole, T state, T input) {
-  return pole * state + (1.0f - pole) * input;
-}
-
 }  // namespace qel

@@ -22,11 +22,9 @@ PerBand<float> to_excitation(const PerBand<Loudness>& loudness, const PerBand<fl
 PerBand<float> follow_excitation(const TqaTable& table, const PerBand<float>& previous,
                                  const PerBand<float>& present, const PerBand<float>& usual) {
   return map_bands([&](uint32_t b) {
-    const auto averaged = [&](float memory) {
-      return previous[b] * memory + present[b] * (1.0f - memory);
-    };
-    const float risen = averaged(table.excitation_attack[b]);
-    const float fallen = std::max(averaged(table.excitation_release), usual[b]);
+    const float risen = one_pole(table.excitation_attack[b], previous[b], present[b]);
+    const float fallen =
+        std::max(one_pole(table.excitation_release, previous[b], present[b]), usual[b]);
     return present[b] >= previous[b] ? risen : fallen;
   });
 }
@@ -53,7 +51,7 @@ PerBand<float> follow_targets(const VolumeTqa& tqa, const TqaTable& table,
     const float when_rising = gain > targets[b] ? 0.0f : adaptation;
     const float when_falling = targets[b] > gain ? release : adaptation;
     const float memory = rise[b] >= 0.0f ? when_rising : when_falling;
-    return gain * memory + targets[b] * (1.0f - memory);
+    return one_pole(memory, gain, targets[b]);
   });
 }
 

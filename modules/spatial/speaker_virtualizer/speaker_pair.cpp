@@ -1,5 +1,7 @@
 #include "modules/spatial/speaker_virtualizer/speaker_pair.h"
 
+#include "engine/core/level_math.h"
+
 namespace qel {
 namespace {
 
@@ -72,9 +74,9 @@ void update_powers(SumDifferencePowers& powers, const BandLayout& layout, const 
       difference += differences[bin];
     }
     const float keep = kPowerSmoothing[band];
-    powers.sum[band] = keep * powers.sum[band] + (1.0f - keep) * static_cast<float>(sum);
+    powers.sum[band] = one_pole(keep, powers.sum[band], static_cast<float>(sum));
     powers.difference[band] =
-        keep * powers.difference[band] + (1.0f - keep) * static_cast<float>(difference);
+        one_pole(keep, powers.difference[band], static_cast<float>(difference));
   }
 }
 

@@ -44,7 +44,7 @@ void surround_decoder_band_analysis(BandState& band, const PairPowers& now, floa
   band.smoothed.sum += smoothing * (now.sum - band.smoothed.sum);
   band.smoothed.difference += smoothing * (now.difference - band.smoothed.difference);
   band.smoothed.cross += smoothing * (now.cross - band.smoothed.cross);
-  band.slow_power = slow_decay * band.slow_power + (1.0f - slow_decay) * now.sum;
+  band.slow_power = one_pole(slow_decay, band.slow_power, now.sum);
   band.transient = band.transient >= onset ? slow_decay * band.transient : onset;
 }
 
