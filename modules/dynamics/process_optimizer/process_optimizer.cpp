@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "blocks/vector.h"
+#include "engine/core/buffers.h"
 
 namespace qel {
 namespace {
@@ -13,8 +14,7 @@ constexpr float kDoublingsPerQ15Gain = 340.16544f;
 
 void update_amplitudes(OptimizerCurve& curve) {
   for (uint32_t b = 0; b < kMaxBands; ++b) {
-    const float gain = static_cast<float>(curve.gains[b]) * 0x1p-15f;
-    curve.amplitudes[b] = fast_exp2_scaled(gain, kDoublingsPerQ15Gain);
+    curve.amplitudes[b] = fast_exp2_scaled(q15_to_float(curve.gains[b]), kDoublingsPerQ15Gain);
   }
   curve.exponent = 0;
 }

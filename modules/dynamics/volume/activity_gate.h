@@ -9,7 +9,7 @@ namespace qel {
 struct VolumeGate {
   static constexpr float kLeastAdaptation = 0.01f;
 
-  PerBand<LogLevel> previous = filled<PerBand<LogLevel>>(kSilenceLevel);
+  PerBand<LogLevel> previous = all_bands(kSilenceLevel);
   PerBand<LogLevel> before_previous = previous;
   uint32_t silent_blocks = 0;  // Counts up to the hold time.
   bool restart_due = true;

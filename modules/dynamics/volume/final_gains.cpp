@@ -29,7 +29,7 @@ PerBand<LogLevel> target_levels(const PerBand<LogLevel>& levels, const PerBand<f
 GroupLevels volume_gains_final_core(VolumeFinalGains& state, const PerBand<SmootherRow>& smoothing,
                                     const LoudnessSet& set, const VolumeWork& work, bool reset,
                                     const BroadbandGains& broadband) {
-  if (broadband.modeler <= kMute) return filled<GroupLevels>(filled<PerBand<LogLevel>>(kMute));
+  if (broadband.modeler <= kMute) return filled<GroupLevels>(all_bands(kMute));
 
   const uint32_t groups = set.groups;
   GroupLevels targets{};

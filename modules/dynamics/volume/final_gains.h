@@ -9,7 +9,7 @@ namespace qel {
 struct VolumeFinalGains {
   using GroupLevels = std::array<PerBand<LogLevel>, kMaxChannelGroups>;
 
-  GroupLevels smoothed = filled<GroupLevels>(filled<PerBand<LogLevel>>(kSilenceLevel));
+  GroupLevels smoothed = filled<GroupLevels>(all_bands(kSilenceLevel));
 };
 
 // What applies to all bands alike.

@@ -20,7 +20,7 @@ void volume_group_analysis(VolumeGroupAnalysis& state, const VolumeGroupTable& t
   work.groups = set.groups;
   work.bands = set.bands;
   work.gain_rows = {};
-  work.group_weights.fill(filled<PerBand<float>>(kNearUnity));
+  work.group_weights.fill(all_bands(kNearUnity));
   for (uint32_t v = 0; v <= set.groups; ++v) {
     volume_band_smoother(set.vectors[v], reset, table.normal, table.fast, kJump, state.smoothed[v]);
   }

@@ -12,7 +12,7 @@ void volume_band_loudness(const PerBand<LogLevel>& weights, LogLevel offset,
 
 struct VolumeGroupAnalysis {
   PerVector<PerBand<LogLevel>> smoothed =
-      filled<PerVector<PerBand<LogLevel>>>(filled<PerBand<LogLevel>>(kSilenceLevel));
+      filled<PerVector<PerBand<LogLevel>>>(all_bands(kSilenceLevel));
 };
 
 // Starts `work` for the block: the loudness items, no gains, and full weight for every group.

@@ -10,7 +10,7 @@ namespace qel {
 struct VolumeSignalAnalysis {
   float activity = 0.0f;
   float confidence = 0.0f;
-  PerBand<LogLevel> smoothed = filled<PerBand<LogLevel>>(kSilenceLevel);
+  PerBand<LogLevel> smoothed = all_bands(kSilenceLevel);
   PerBand<float> flux_reference{};
   float shape = kInitialUnity;
 };

@@ -86,8 +86,7 @@ void volume_tqa_process(VolumeTqa& tqa, const VolumeTables& tables, const Volume
   if (programme.gate.restart) tqa = {};
 
   const auto present = to_excitation(work.items[work.groups].bands, work.gain_rows[work.groups]);
-  const auto usual =
-      to_excitation(settled.bands, filled<PerBand<float>>(programme.curve_gain / 4.0f));
+  const auto usual = to_excitation(settled.bands, all_bands(programme.curve_gain / 4.0f));
   const auto rise = map_bands([&](uint32_t b) { return present[b] - tqa.excitation[b]; });
   tqa.excitation = follow_excitation(tables.tqa, tqa.excitation, present, usual);
 

@@ -30,7 +30,7 @@ struct LoudnessItem {
 };
 
 constexpr LoudnessItem uniform_loudness(Loudness bands, Loudness total) {
-  return {filled<PerBand<Loudness>>(bands), total};
+  return {all_bands(bands), total};
 }
 
 struct VolumeWork {

@@ -24,10 +24,9 @@ constexpr std::array<PairRole, 3> kPairRoles = {{
 constexpr uint32_t kChannelsWithHeights = 8;
 
 bool set_angle(SpeakerAngleParams& params, Parameter<uint32_t>& angle, int32_t degrees) {
-  const bool changed =
-      angle.set(std::clamp(static_cast<uint32_t>(degrees), kMinSpeakerDegrees, kMaxSpeakerDegrees));
-  params.dirty |= changed;
-  return changed;
+  const uint32_t clamped =
+      std::clamp(static_cast<uint32_t>(degrees), kMinSpeakerDegrees, kMaxSpeakerDegrees);
+  return mark_dirty(params.dirty, angle.set(clamped));
 }
 
 }  // namespace
