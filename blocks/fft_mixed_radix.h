@@ -43,6 +43,10 @@ void fft_radix_combine(Complex* out, const Complex* runs, size_t m, float scale,
     for (size_t q = 0; q < R; ++q) store4(out + q * m + k, results[q]);
   }
 }
+template <int Sign>
+inline constexpr auto& fft_radix3_combine = fft_radix_combine<Sign, 3>;
+template <int Sign>
+inline constexpr auto& fft_radix5_combine = fft_radix_combine<Sign, 5>;
 
 // Any supported size.
 template <int Sign, bool Scaled, uint32_t N>
@@ -50,6 +54,7 @@ void fft_transform(Complex* out, const Complex* in) {
   if constexpr (std::has_single_bit(N)) {
     fft_power_of_two<Sign, Scaled, N>(out, in);
   } else {
+    // Sizes with both factors take 3 in their last stage, but for two.
     constexpr uint32_t kRadix = N % 3 != 0 || N == 240 || N == 480 ? 5 : 3;
     constexpr uint32_t kRun = N / kRadix;
     static_assert(kRun % kLanes == 0);

@@ -28,14 +28,20 @@ SplitBands join_runs(const Complex* in, size_t first_length, size_t other_length
           std::accumulate(third, third + other_length, Complex{})};
 }
 
+// Where the sorted sub-subbands of band 0 lie, and then those of bands 1 and 2.
+constexpr auto hybrid_synthesis_order = [] {
+  std::array<uint32_t, kHybridSubbands> order{};
+  std::ranges::copy(hybrid_split4_order, std::ranges::copy(hybrid_split8_order, order.begin()).out);
+  return order;
+}();
+
 SplitBands join_sorted(const Complex* in) {
-  SplitBands bands{};
-  for (size_t q = 0; q < 8; ++q) {
-    const Complex value = in[hybrid_split8_order[q]];
-    bands[0] += q < 6 ? value : conj(value);
-  }
-  for (size_t q = 0; q < 8; ++q) bands[1 + q / 4] += in[hybrid_split4_order[q]];
-  return bands;
+  std::array<Complex, kHybridSubbands> runs;
+  for (size_t q = 0; q < runs.size(); ++q) runs[q] = in[hybrid_synthesis_order[q]];
+  // The analysis conjugated these two, which lie at negative frequencies.
+  runs[6] = conj(runs[6]);
+  runs[7] = conj(runs[7]);
+  return join_runs(runs.data(), 8, 4);
 }
 
 SplitBands join(const HybridFilterSynthesis& synthesis, const Complex* in) {

@@ -34,7 +34,7 @@ void oru_commit(OruInstance& engine) {
     speaker_angles_commit(params.speaker_angles);
   if (profile_has_regulator(engine.settings.profile)) commit_regulator_stage(engine);
   height_filter_commit(params.height_filter);
-  params.gains.commit();
+  gain_params_commit(params.gains);
   if (engine.settings.long_block)
     virtual_bass_commit(params.virtual_bass, *engine.modules.virtual_bass);
   volume_params_commit(params.volume, layout);

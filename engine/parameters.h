@@ -35,6 +35,8 @@ struct GainParams {
   bool operator==(const GainParams&) const = default;
 };
 
+inline void gain_params_commit(Parameter<GainParams>& gains) { gains.commit(); }
+
 // A row for each output, with a gain for each channel of the processing mode.
 using MixMatrix = std::array<float, kMaxChannels * kMaxChannels>;
 

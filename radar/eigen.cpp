@@ -35,11 +35,18 @@ float dot(const RadarVector& a, const RadarVector& b) {
   return static_cast<float>(sum);
 }
 
+float vec_dot_double(const RadarVector& a, const RadarVector& b) { return dot<double>(a, b); }
+
 template <typename Accumulator>
 RadarVector multiply(const RadarMatrix& matrix, const RadarVector& vector, uint32_t n) {
   RadarVector product{};
   for (uint32_t row = 0; row < n; ++row) product[row] = dot<Accumulator>(matrix[row], vector);
   return product;
+}
+
+// Replaces each of the vectors by its product with `matrix`.
+void radar_matmul(const RadarMatrix& matrix, RadarMatrix& vectors, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) vectors[k] = multiply<float>(matrix, vectors[k], n);
 }
 
 void remove_projection(RadarVector& vector, const RadarMatrix& projector, uint32_t n) {
@@ -52,13 +59,13 @@ void radar_orthonormalize(RadarMatrix& vectors, uint32_t n) {
   RadarMatrix projector{};  // Onto the span of the vectors done so far.
   for (uint32_t k = 0; k < n; ++k) {
     RadarVector& u = vectors[k];
-    const float before = dot<double>(u, u);
+    const float before = vec_dot_double(u, u);
     // Twice. If little is left of u, one pass leaves it leaning towards the earlier vectors, and
     // their power would show a second time, in a direction where there is no sound.
     remove_projection(u, projector, n);
     remove_projection(u, projector, n);
 
-    const float after = dot<double>(u, u);
+    const float after = vec_dot_double(u, u);
     const float scale = after > before * kDependenceRatio ? 1.0f / std::sqrt(after) : 0.0f;
     for (float& weight : u) weight *= scale;
 
@@ -80,7 +87,7 @@ void sort_by_power(RadarEigenState& eigen) {
 void radar_eigen_step(const RadarMatrix& covariance, RadarEigenState& eigen) {
   const uint32_t n = eigen.n;
   RadarMatrix& vectors = eigen.vectors;
-  for (uint32_t k = 0; k < n; ++k) vectors[k] = multiply<float>(covariance, vectors[k], n);
+  radar_matmul(covariance, vectors, n);
   radar_orthonormalize(vectors, n);
   for (uint32_t k = 0; k < n; ++k) {
     eigen.lambda[k] = dot<float>(multiply<float>(covariance, vectors[k], n), vectors[k]);

@@ -42,6 +42,15 @@ void headphone_virtualizer_short_process(HeadphoneRoom& room, SplitSlot& signal)
   slot_ring_push(last, signal);
 }
 
+// What enters one line: the input and its share of all lines' ends, through its filter.
+inline Complex4 headphone_virtualizer_long_line_filter(
+    Complex4 filter, const std::array<float, kRoomLines>& feedback, Complex4 input,
+    const std::array<Complex4, kRoomLines>& oldest) {
+  Complex4 sum = input;
+  for (uint32_t j = 0; j < kRoomLines; ++j) sum += feedback[j] * oldest[j];
+  return filter * sum;
+}
+
 // Each line's oldest slot is read and then overwritten in place with its newest.
 void headphone_virtualizer_long_process(HeadphoneRoom& room, const HeadphoneRoomTables& tables,
                                         const SplitSlot& signal) {
@@ -52,9 +61,8 @@ void headphone_virtualizer_long_process(HeadphoneRoom& room, const HeadphoneRoom
     const std::array<Complex4, kRoomLines> oldest = {(*lines[0])[g], (*lines[1])[g], (*lines[2])[g],
                                                      (*lines[3])[g]};
     for (uint32_t i = 0; i < kRoomLines; ++i) {
-      Complex4 sum = input;
-      for (uint32_t j = 0; j < kRoomLines; ++j) sum += kFeedback[i][j] * oldest[j];
-      (*lines[i])[g] = load4(&tables.line_filters[i][g * kLanes]) * sum;
+      (*lines[i])[g] = headphone_virtualizer_long_line_filter(
+          load4(&tables.line_filters[i][g * kLanes]), kFeedback[i], input, oldest);
     }
   }
 }

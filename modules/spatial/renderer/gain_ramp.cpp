@@ -14,6 +14,13 @@ void render_ramp_setup(RampState& ramp, uint32_t ramp_samples) {
   }
 }
 
+void render_ramp_row_set(RampState& ramp, size_t element, float value) {
+  RampRow& row = ramp.rows[element];
+  row.current.fill(value);
+  row.target.fill(value);
+  row.step.fill(0.0f);
+}
+
 void render_fade(RampState& ramp) {
   if (ramp.steps_left == 0) {
     // Also removes what the steps' rounding has left.

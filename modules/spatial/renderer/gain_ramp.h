@@ -24,6 +24,9 @@ struct RampState {
 // Starts all rows on their way from where they are. The length is rounded up to whole slots.
 void render_ramp_setup(RampState& ramp, uint32_t ramp_samples);
 
+// Puts all gains of one element at `value`, without a ramp.
+void render_ramp_row_set(RampState& ramp, size_t element, float value);
+
 // Advances by one slot.
 void render_fade(RampState& ramp);
 

@@ -26,13 +26,22 @@ void advance(MetadataQueue& queue) {
   remove_overtaken_head(queue);
 }
 
-// Reads only the entries that the record uses.
-void copy_record(RenderMetadata& to, const RenderMetadata& from) {
+// All but the rows.
+void render_metadata_header_copy(RenderMetadata& to, const RenderMetadata& from) {
   to.row_count = from.row_count;
   to.layout = from.layout;
   to.timing = from.timing;
+}
+
+// Reads only the entries that the record uses.
+void render_entry_copy(RenderRow& to, const RenderRow& from, uint32_t updates) {
+  std::copy_n(from.entries.begin(), updates, to.entries.begin());
+}
+
+void copy_record(RenderMetadata& to, const RenderMetadata& from) {
+  render_metadata_header_copy(to, from);
   for (uint32_t r = 0; r < from.row_count; ++r) {
-    std::copy_n(from.rows[r].entries.begin(), from.timing.update_count, to.rows[r].entries.begin());
+    render_entry_copy(to.rows[r], from.rows[r], from.timing.update_count);
   }
   render_channels_from_mask(to);
 }

@@ -119,6 +119,7 @@ RenderMetadata render_metadata_build(const RenderLayout& layout, std::span<Rende
 RenderMetadata render_metadata_build(std::span<RenderRow> elements);
 // Fills in the kinds and speaker bits of a valid record's rows.
 void render_channels_from_mask(RenderMetadata& record);
+inline constexpr auto& render_channels_from_mask_in_place = render_channels_from_mask;
 
 // A record can be kept in one piece, with its rows right behind it, and copied as bytes.
 constexpr size_t render_metadata_record_size(uint32_t capacity) {

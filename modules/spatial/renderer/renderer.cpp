@@ -64,13 +64,12 @@ void render_gains_update(RendererState& renderer) {
     RenderElement& element = elements[e];
     if (!element.changed) continue;
     element.changed = false;
-    RampRow& row = ramp.rows[e];
     // A new element fades in from silence, and a muted one stops at once.
-    if (element.state != ElementState::kActive) row = {};
+    if (element.state != ElementState::kActive) render_ramp_row_set(ramp, e, 0.0f);
     if (element.state == ElementState::kSilent) continue;
     const SpeakerGains gains = render_channel_dispatch(renderer, element);
     const float gain = static_cast<float>(element.gain) / 32768.0f;
-    for (uint32_t s = 0; s < kRendererSpeakers; ++s) row.target[s] = gains[s] * gain;
+    for (uint32_t s = 0; s < kRendererSpeakers; ++s) ramp.rows[e].target[s] = gains[s] * gain;
   }
   render_ramp_setup(ramp, renderer.work.ramp_samples);
 }

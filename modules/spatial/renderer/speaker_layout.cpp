@@ -87,10 +87,13 @@ std::array<BedDefault, 8> bed_defaults_build(OutputPositionSet set) {
 GroupBlock render_group_counts_build(OutputPositionSet set) {
   constexpr uint32_t kOrder[] = {2, 21, 22, 9,  10, 0,  1, 11, 12, 13, 14, 4,  5,  15, 16, 17, 18,
                                  6, 7,  19, 20, 23, 24, 8, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
-  GroupBlock groups = {position_set_count(set & position_set_of({2, 9, 10, 21, 22})),
-                       position_set_count(set & position_set_of({11, 13, 4, 15, 17, 6})),
-                       position_set_count(set & position_set_of({8, 19, 20, 23, 24})),
-                       position_set_count(set & kTops) / 2,
+  const auto count_among = [set](OutputPositionSet wall) {
+    return position_set_count(position_set_and(set, wall));
+  };
+  GroupBlock groups = {count_among(position_set_of({2, 9, 10, 21, 22})),
+                       count_among(position_set_of({11, 13, 4, 15, 17, 6})),
+                       count_among(position_set_of({8, 19, 20, 23, 24})),
+                       count_among(kTops) / 2,
                        {}};
   uint32_t listed = 0;
   for (const uint32_t position : kOrder) {

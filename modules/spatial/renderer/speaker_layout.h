@@ -32,6 +32,9 @@ constexpr bool position_set_has(OutputPositionSet set, uint32_t position) {
   return (set >> position & 1) != 0;
 }
 
+constexpr OutputPositionSet position_set_and(OutputPositionSet a, OutputPositionSet b) {
+  return a & b;
+}
 constexpr uint32_t position_set_count(OutputPositionSet set) { return std::popcount(set); }
 
 // The number of the speaker at a position, if there is one.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 #include "blocks/constant_math.h"
 #include "engine/core/band_layout.h"
@@ -68,6 +70,23 @@ Complex narrow(Precise value) {
   return {static_cast<float>(value.re), static_cast<float>(value.im)};
 }
 
+// One bin's filters: to the same side, and across.
+std::pair<Complex, Complex> speaker_virtualizer_band_coeffs(const EarResponses& heard,
+                                                            const EarResponses& real,
+                                                            uint32_t bin) {
+  const Precise near_ear = real.near_ear[bin];
+  const Precise far_ear = real.far_ear[bin];
+  // Never zero: off centre, the near ear is the louder one at every frequency. Only its phase is
+  // kept, so the filters boost nothing however hard the crosstalk is to cancel.
+  const Precise determinant = near_ear * near_ear - far_ear * far_ear;
+  const Precise x =
+      (near_ear * heard.near_ear[bin] - far_ear * heard.far_ear[bin]) * conj(determinant);
+  const Precise y =
+      (near_ear * heard.far_ear[bin] - far_ear * heard.near_ear[bin]) * conj(determinant);
+  const double scale = 1.0 / std::sqrt(norm(x) + norm(y));
+  return {narrow(x * scale), narrow(y * scale)};
+}
+
 }  // namespace
 
 void speaker_virtualizer_table_build(SpeakerVirtualizerTable& table, uint32_t processing_rate,
@@ -78,18 +97,7 @@ void speaker_virtualizer_table_build(SpeakerVirtualizerTable& table, uint32_t pr
   PerBin<Complex> same{};
   PerBin<Complex> cross{};
   for (uint32_t bin = 0; bin < kBins; ++bin) {
-    const Precise near_ear = real.near_ear[bin];
-    const Precise far_ear = real.far_ear[bin];
-    // Never zero: off centre, the near ear is the louder one at every frequency. Only its phase is
-    // kept, so the filters boost nothing however hard the crosstalk is to cancel.
-    const Precise determinant = near_ear * near_ear - far_ear * far_ear;
-    const Precise x =
-        (near_ear * heard.near_ear[bin] - far_ear * heard.far_ear[bin]) * conj(determinant);
-    const Precise y =
-        (near_ear * heard.far_ear[bin] - far_ear * heard.near_ear[bin]) * conj(determinant);
-    const double scale = 1.0 / std::sqrt(norm(x) + norm(y));
-    same[bin] = narrow(x * scale);
-    cross[bin] = narrow(y * scale);
+    std::tie(same[bin], cross[bin]) = speaker_virtualizer_band_coeffs(heard, real, bin);
   }
   for (uint32_t bin = 0; bin < kPaddedBins; bin += kLanes) {
     table.groups[bin / kLanes] = {load4(&same[bin]), load4(&cross[bin])};

@@ -56,6 +56,13 @@ constexpr DirectionRegion kInPlace[] = {
     {1024, {1, 0}, kUnchangedSwapped},
 };
 
+// The first region that ends above `direction`, or else the last.
+size_t band_index_of_bin(std::span<const DirectionRegion> regions, uint32_t direction) {
+  size_t index = 0;
+  while (index + 1 < regions.size() && direction >= regions[index].end) ++index;
+  return index;
+}
+
 }  // namespace
 
 constinit const UpmixTuning kFrontsToCentreSides = {
@@ -82,10 +89,7 @@ constinit const UpmixTuning kFrontsToSidesBacksHeights = {
     8, false, kCircleOfSix, {0, 0, 1, -1, 1, -1, 0, 0}, &kFrontsToSidesBacksHeightsResiduals};
 
 const DirectionRegion& region_of_direction(const UpmixTuning& tuning, uint32_t direction) {
-  for (const DirectionRegion& region : tuning.regions) {
-    if (direction < region.end) return region;
-  }
-  return tuning.regions.back();
+  return tuning.regions[band_index_of_bin(tuning.regions, direction)];
 }
 
 }  // namespace qel
