@@ -8,7 +8,7 @@ namespace {
 
 using enum ProcessingMode;
 
-constexpr uint32_t kFrontMask = 0x0F;
+constexpr uint32_t kFrontMask = channel_bit(kLeftSurround) - 1;  // With the centre and the LFE.
 constexpr uint32_t kSurroundMask = channel_bit(kLeftSurround) | channel_bit(kRightSurround);
 
 ConversionMode conversion_for(ProcessingMode mode) {

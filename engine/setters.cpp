@@ -5,10 +5,13 @@
 namespace qel {
 namespace {
 
+// In 1/16 dB.
 constexpr int32_t kLowestGain = -2080;
 constexpr int32_t kHighestGain = 480;
 constexpr int32_t kHighestBoost = 192;
 constexpr int32_t kLowestTarget = -640;
+constexpr int32_t kLargestCalibration = 320;
+
 constexpr int32_t kMatrixUnity = 16384;
 
 // Runs `store` on the pending settings under the lock. It tells whether there is something to
@@ -100,7 +103,8 @@ void oru_set_volmax_boost(OruInstance* instance, int32_t boost) {
 }
 
 void oru_set_volume_modeler_calibration(OruInstance* instance, int32_t gain) {
-  set_gain(instance, &GainParams::modeler_calibration, gain, -320, 320);
+  set_gain(instance, &GainParams::modeler_calibration, gain, -kLargestCalibration,
+           kLargestCalibration);
 }
 
 void oru_set_volume_leveler_in_target(OruInstance* instance, int32_t level) {

@@ -73,6 +73,7 @@ constexpr float kUpper8To10[] = {
     0.125f, 0.375f, 0, 0, 0.125f, 0.375f, 0.125f, 0.375f};
 // clang-format on
 
+// Named for the source pair and for what it feeds: speakers at ear level, 0 for no LFE, heights.
 constexpr UpmixPair kFronts50 = {&kFrontsToCentreSides, 0, {0, 2, 1, 4, 5}};
 constexpr UpmixPair kFronts70 = {&kFrontsToCentreSidesBacks, 0, {0, 2, 1, 4, 5, 6, 7}};
 constexpr UpmixPair kFronts502 = {&kFrontsToCentreSidesHeights, 0, {0, 2, 1, 4, 5, 6, 7}};
@@ -151,18 +152,18 @@ struct ModeTarget {
 
 // By the number of the processing mode.
 constexpr std::array<ModeTarget, 12> kModeTargets = {{
-    {k51, k51},
-    {k51, k51},
-    {k51, k51},
-    {k51, k51},
-    {k51, k51},
-    {k71, k71},
-    {k512, k512},
-    {k712, k712},
-    {k51, k71},
-    {k512, k712, true},
-    {k51, k71},
-    {k512, k512, true},
+    {k51, k51},          // Mono.
+    {k51, k51},          // Stereo.
+    {k51, k51},          // Stereo, matrix.
+    {k51, k51},          // 5.1
+    {k51, k51},          // 5.1, matrix.
+    {k71, k71},          // 7.1
+    {k512, k512},        // 5.1 with heights.
+    {k712, k712},        // 7.1 with heights.
+    {k51, k71},          // Headphones.
+    {k512, k712, true},  // Headphones with heights.
+    {k51, k71},          // Virtual speakers.
+    {k512, k512, true},  // Virtual speakers with heights.
 }};
 
 }  // namespace
