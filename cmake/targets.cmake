@@ -12,8 +12,9 @@ function(qel_module name)
   set_property(GLOBAL APPEND PROPERTY QEL_MODULES ${name})
 endfunction()
 
-# qel_test(NAME SOURCES ... [DEPENDS ...] [THREADED]): a GoogleTest program. The suites of a
-# THREADED program whose names end in "Threads" also run under ThreadSanitizer.
+# qel_test(NAME SOURCES ... [DEPENDS ...] [THREADED]): a GoogleTest program, which gets
+# tests/support/ and the whole engine without asking. The suites of a THREADED program whose names
+# end in "Threads" also run under ThreadSanitizer; that build has no other test programs.
 function(qel_test name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPENDS" ${ARGN})
   if(QEL_SANITIZERS STREQUAL "thread" AND NOT ARG_THREADED)

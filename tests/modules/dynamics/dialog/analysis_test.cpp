@@ -7,7 +7,7 @@
 #include "modules/dynamics/dialog/smoother.h"
 #include "modules/dynamics/dialog/speech.h"
 #include "modules/dynamics/dialog/threshold.h"
-#include "tests/modules/dynamics/dialog/levels.h"
+#include "tests/support/levels.h"
 #include "tests/support/signals.h"
 
 namespace qel::test {

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "tests/modules/dynamics/dialog/levels.h"
+#include "modules/dynamics/dialog/analysis.h"
+#include "tests/support/levels.h"
 #include "tests/support/memory.h"
 
 namespace qel::test {

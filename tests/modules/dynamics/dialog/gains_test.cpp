@@ -3,7 +3,7 @@
 #include "modules/dynamics/dialog/boost.h"
 #include "modules/dynamics/dialog/boost_tables.h"
 #include "modules/dynamics/dialog/ducking.h"
-#include "tests/modules/dynamics/dialog/levels.h"
+#include "tests/support/levels.h"
 
 namespace qel::test {
 namespace {

@@ -9,7 +9,7 @@ namespace qel::test {
 namespace {
 
 class Feeders : public FullEngineTest {};
-INSTANTIATE_TEST_SUITE_P(Rates, Feeders, kTestedRates, ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Rates, Feeders, kTestedRates, testing::PrintToStringParamName());
 
 // +12 dB in the bass, -9 dB in the middle and +3 dB in the treble, with a plateau at each.
 constexpr uint32_t kCurveHz[] = {20, 500, 1500, 4000, 7000};

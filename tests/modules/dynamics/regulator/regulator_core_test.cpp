@@ -11,7 +11,7 @@ constexpr float kDb = 1.0f / 130;
 constexpr uint32_t kLoudBand = 8;
 
 // Levels and gains in dB. The tuning holds every band at -20 dB, with the knee from -32 dB.
-class RegulatorCoreTest : public ::testing::Test {
+class RegulatorCoreTest : public testing::Test {
  protected:
   RegulatorCoreTest() { regulator_core_configure(*core, true); }
 

@@ -9,7 +9,7 @@
 namespace qel::test {
 
 // An engine with every module, at the rate that is the test's parameter.
-class FullEngineTest : public ::testing::TestWithParam<uint32_t> {
+class FullEngineTest : public testing::TestWithParam<uint32_t> {
  protected:
   static OruSettings settings() {
     return {.sample_rate = GetParam(),
@@ -39,6 +39,6 @@ class FullEngineTest : public ::testing::TestWithParam<uint32_t> {
   EngineRig rig{settings()};
 };
 
-inline const auto kTestedRates = ::testing::Values(32000u, 48000u, 192000u);
+inline const auto kTestedRates = testing::Values(32000u, 48000u, 192000u);
 
 }  // namespace qel::test

@@ -32,7 +32,7 @@ void hold_bands_at(OruInstance* engine, int32_t threshold) {
 }
 
 class Regulator : public FullEngineTest {};
-INSTANTIATE_TEST_SUITE_P(Rates, Regulator, kTestedRates, ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Rates, Regulator, kTestedRates, testing::PrintToStringParamName());
 
 TEST_P(Regulator, PassesModerateSoundAsItIsOnOrOff) {
   const Audio input = diffuse_noise(2, rig.samples(0.3), -36);

@@ -8,7 +8,7 @@
 namespace qel::test {
 namespace {
 
-class VirtualBassEngine : public ::testing::TestWithParam<uint32_t> {
+class VirtualBassEngine : public testing::TestWithParam<uint32_t> {
  protected:
   // The 2nd, 3rd and 4th harmonic of a tone in both channels, relative to the tone.
   std::array<double, 3> harmonics_db(double hz, double level_db = -20) {
@@ -26,8 +26,8 @@ class VirtualBassEngine : public ::testing::TestWithParam<uint32_t> {
                  .long_block = true,
                  .profile = EngineProfile::kFull}};
 };
-INSTANTIATE_TEST_SUITE_P(Rates, VirtualBassEngine, ::testing::Values(32000u, 48000u, 192000u),
-                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Rates, VirtualBassEngine, testing::Values(32000u, 48000u, 192000u),
+                         testing::PrintToStringParamName());
 
 TEST_P(VirtualBassEngine, EachModeAddsItsHarmonicsAtTheirGains) {
   constexpr double kSubgainsDb[] = {-2, -9, -12};

@@ -63,7 +63,7 @@ TEST(VirtualBass, IsAnExactDelayOutsideTheMixRangeOfLeftAndRight) {
                {3, 100, 0, 2, {4}},
                {3, 300, 290, 2, {2, 3, 4, 5, 6, 7}}};  // Ignored.
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.mode << ' ' << c.low_hz << ' ' << c.high_hz);
+    SCOPED_TRACE(testing::Message() << c.mode << ' ' << c.low_hz << ' ' << c.high_hz);
     Module module(c.mode);
     virtual_bass_set_mix_freqs(module.params, c.low_hz, c.high_hz);
     TestFrame frame(c.channels);

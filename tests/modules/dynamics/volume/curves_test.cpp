@@ -6,12 +6,10 @@
 
 #include "modules/dynamics/volume/volume.h"
 #include "modules/dynamics/volume/volume_tables.h"
+#include "tests/support/levels.h"
 
-namespace qel {
+namespace qel::test {
 namespace {
-
-float db(double value) { return static_cast<float>(value / 130.0); }
-PerBand<float> flat(float value) { return filled<PerBand<float>>(value); }
 
 TEST(VolumeCurves, TheAmountSetsHowMuchOfAnErrorIsCorrected) {
   const struct {
@@ -27,7 +25,7 @@ TEST(VolumeCurves, TheAmountSetsHowMuchOfAnErrorIsCorrected) {
   for (const auto& c : cases) {
     const LevelerTuning& tuning = leveler_tuning(c.amount);
     const LevelCurve& curve = c.short_term ? tuning.short_term : tuning.long_term;
-    EXPECT_NEAR(130.0 * volume_level_curve(db(c.error_db), curve), c.gain_db, 0.01)
+    EXPECT_NEAR(db(volume_level_curve(level(c.error_db), curve)), c.gain_db, 0.01)
         << "amount " << c.amount << ", error " << c.error_db;
   }
 }
@@ -48,7 +46,7 @@ TEST(VolumeCurves, NoCurveStepsRisesOrOvercorrects) {
 
 TEST(VolumeCurves, TheDeadZoneOpensAsTheProgrammeBecomesKnown) {
   const auto& [slow, fast] = leveler_tuning(7);
-  for (const float error : {db(1), db(2.5), db(12)}) {
+  for (const float error : {level(1), level(2.5), level(12)}) {
     EXPECT_NEAR(volume_level_curve(error, volume_leveler_row_adapt(slow, fast, 0.0f)),
                 volume_level_curve(error, slow), 1e-7);
     EXPECT_NEAR(volume_level_curve(error, volume_leveler_row_adapt(slow, fast, 1.0f)),
@@ -61,14 +59,14 @@ TEST(VolumeCurves, ModelerCurve) {
                                              {-60, -36.6}, {-30, -14.75}, {-9, -4.27},
                                              {33, 15.37},  {40, 130}};
   for (const auto& [volume, gain] : cases) {
-    EXPECT_NEAR(130.0 * volume_modeler_curve(db(volume)), gain, 0.01) << volume;
+    EXPECT_NEAR(db(volume_modeler_curve(level(volume))), gain, 0.01) << volume;
   }
   EXPECT_EQ(volume_modeler_curve(0.0f), 0.0f);
 }
 
 TEST(VolumeCurves, TqaCurveGivesTwiceTheShareForTenDecibels) {
   PerBand<LogLevel> gains{};
-  gains[5] = db(10);
+  gains[5] = level(10);
   const TqaCurve curve = tqa_curve_compute(gains, 19);
   EXPECT_NEAR(curve.shares[5], 2.0 / 20, 1e-4);
   EXPECT_NEAR(curve.shares[18], 1.0 / 20, 1e-4);
@@ -76,18 +74,18 @@ TEST(VolumeCurves, TqaCurveGivesTwiceTheShareForTenDecibels) {
 }
 
 TEST(LoudnessScale, InterpolatesEachBandsOwnTable) {
-  const auto loudness = volume_specific_loudness(flat(0.025f));
+  const auto loudness = volume_specific_loudness(all_bands(0.025f));
   EXPECT_NEAR(loudness[0], (-0.068544351 + 0.050909985) / 2, 1e-6);
   EXPECT_NEAR(loudness[3], (0.1662837 + 0.25815561) / 2, 1e-6);
   EXPECT_NEAR(loudness[19], (0.20682667 + 0.29532933) / 2, 1e-6);
-  EXPECT_EQ(volume_specific_loudness(flat(1.3f))[1], 0.83223033f);
-  EXPECT_EQ(volume_specific_loudness(flat(-0.5f)), flat(-kNearUnity));
-  EXPECT_EQ(volume_loudness_to_level(flat(-1.0f)), flat(kSilenceLevel));
+  EXPECT_EQ(volume_specific_loudness(all_bands(1.3f))[1], 0.83223033f);
+  EXPECT_EQ(volume_specific_loudness(all_bands(-0.5f)), all_bands(-kNearUnity));
+  EXPECT_EQ(volume_loudness_to_level(all_bands(-1.0f)), all_bands(kSilenceLevel));
 }
 
 TEST(LoudnessScale, LevelsComeBackFromLoudness) {
   for (float level = -0.399f; level < 0.999f; level += 0.0003f) {
-    const auto floored = volume_loudness_floor(flat(level));
+    const auto floored = volume_loudness_floor(all_bands(level));
     const auto back = volume_loudness_to_level(volume_specific_loudness(floored));
     for (uint32_t b = 0; b < kMaxBands; ++b) {
       if (floored[b] != level) continue;
@@ -97,11 +95,12 @@ TEST(LoudnessScale, LevelsComeBackFromLoudness) {
 }
 
 TEST(LoudnessScale, TotalGrowsWithLevelAndWidthButNotWithWhatIsMasked) {
-  PerVector<PerBand<LogLevel>> vectors = {flat(db(20)), flat(db(30)), flat(db(20)), flat(db(20))};
-  vectors[0][10] = vectors[2][10] = vectors[3][10] = db(90);
-  vectors[1][10] = db(100);
-  vectors[2][4] = db(40);
-  std::fill_n(vectors[3].begin() + 4, 12, db(90));
+  PerVector<PerBand<LogLevel>> vectors = {all_bands(level(20)), all_bands(level(30)),
+                                          all_bands(level(20)), all_bands(level(20))};
+  vectors[0][10] = vectors[2][10] = vectors[3][10] = level(90);
+  vectors[1][10] = level(100);
+  vectors[2][4] = level(40);
+  std::fill_n(vectors[3].begin() + 4, 12, level(90));
   const auto totals = volume_total_loudness(vectors, 20);
   EXPECT_NEAR(totals[1] - totals[0], kLoudnessDoubling, 0.2 * kLoudnessDoubling);
   EXPECT_NEAR(totals[2], totals[0], 0.1 * kLoudnessDoubling);
@@ -116,7 +115,7 @@ TEST(VolumeMath, SafeRatio) {
 }
 
 TEST(VolumeMath, SpreadingKeepsAFlatCurveAndIgnoresTheUnusedBand) {
-  PerBand<float> values = flat(0.25f);
+  PerBand<float> values = all_bands(0.25f);
   values[19] = 9.0f;
   const auto spread = volume_band_spread(kVolumeTables32000.spreading, values);
   for (uint32_t b = 0; b < 19; ++b) EXPECT_NEAR(spread[b], 0.25f, 1e-6) << b;
@@ -156,4 +155,4 @@ TEST(VolumeTables, TimeConstantsAreTheSameAtEveryRate) {
 }
 
 }  // namespace
-}  // namespace qel
+}  // namespace qel::test

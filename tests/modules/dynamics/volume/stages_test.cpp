@@ -7,8 +7,9 @@
 #include "modules/dynamics/volume/leveler.h"
 #include "modules/dynamics/volume/signal_analysis.h"
 #include "modules/dynamics/volume/tqa.h"
+#include "tests/support/levels.h"
 
-namespace qel {
+namespace qel::test {
 namespace {
 
 constexpr double kBlocksPerSecond = 187.5;
@@ -17,10 +18,6 @@ constexpr GateResult kSettledGate = {.restart = false, .onset = false, .adaptati
 constexpr GateResult kRestart = {.restart = true, .onset = false, .adaptation = 0.01f};
 constexpr AnalysisResult kLively = {.new_peak = true, .activity = 1.0f, .confidence = 1.0f};
 constexpr AnalysisResult kSteady = {};
-
-PerBand<LogLevel> flat_db(double db) {
-  return filled<PerBand<LogLevel>>(static_cast<float>(db / 130));
-}
 
 // Two equal groups.
 VolumeWork work_at(Loudness total) {
@@ -39,7 +36,7 @@ class VolumeGateTest : public testing::Test {
   std::string feed(double level_db, int blocks, bool reset = false) {
     std::string events;
     for (int i = 0; i < blocks; ++i) {
-      last_ = volume_activity_gate(gate_, tables.gate, flat_db(level_db), kMaxBands, reset,
+      last_ = volume_activity_gate(gate_, tables.gate, flat(level_db), kMaxBands, reset,
                                    level_from_db(20));
       events += ".orB"[2 * last_.restart + last_.onset];
     }
@@ -70,8 +67,8 @@ TEST_F(VolumeGateTest, OnlyAQuarterSecondOfSilenceEndsTheProgramme) {
 
 TEST(VolumeSmoother, FollowsAJumpFastAndLimitsTheFall) {
   const auto step_to = [](double db) {
-    PerBand<LogLevel> state = flat_db(50);
-    volume_band_smoother(flat_db(db), false, tables.groups.normal, tables.groups.fast,
+    PerBand<LogLevel> state = flat(50);
+    volume_band_smoother(flat(db), false, tables.groups.normal, tables.groups.fast,
                          level_from_db(10), state);
     return 130.0 * state[7] - 50;
   };
@@ -97,7 +94,7 @@ TEST(VolumeSignalAnalysis, TrustsOnlyChangesOfAPeakedSpectrum) {
     VolumeSignalAnalysis state;
     AnalysisResult result{};
     for (uint32_t block = 0; block < 603; ++block) {
-      PerBand<LogLevel> levels = flat_db(30);
+      PerBand<LogLevel> levels = flat(30);
       std::fill_n(levels.begin() + (c.moving ? block / 150 % 2 * 9 : 0), c.width,
                   level_from_db(80));
       result = volume_signal_analysis(state, tables.signal, levels, kMaxBands, c.steering,
@@ -251,4 +248,4 @@ TEST(VolumeTqa, CutsAtOnceBoostsSlowlyAndTakesANewCurveAtOnce) {
 }
 
 }  // namespace
-}  // namespace qel
+}  // namespace qel::test
