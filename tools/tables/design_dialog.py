@@ -4,12 +4,11 @@ The curves are tuned at 48000 Hz for a few amounts. This fills in the amounts be
 carries the result to the bands of the other rates.
 """
 
-import re
-
 import matplotlib.pyplot as plt
 import numpy as np
 from scipy.interpolate import PchipInterpolator
 
+import band_layout
 import emit
 
 BANDS = 20
@@ -37,14 +36,6 @@ TUNED_REFERENCES = {
         -0.117695034, -0.132097512, -0.135174438, -0.142866746, -0.142866746, -0.142866746,
         -0.127482131],
 }
-
-
-def band_centres():
-    """The centre frequencies of each rate's bands, read from the engine's own layouts."""
-    header = (emit.ROOT / "engine/core/band_layout.h").read_text(encoding="utf-8")
-    layouts = re.findall(r"kBandLayout(\d+) = \{\s*\d+,\s*(\d+),\s*\{([^}]*)\}", header)
-    return {int(rate): np.array(centres.split(",")[:int(count)], dtype=float)
-            for rate, count, centres in layouts}
 
 
 def slope_rows():
@@ -85,11 +76,11 @@ def plot(curves, centres, level_db=-45):
              title=f"Boost allowed to a band at {level_db} dB, amounts 0 to 16")
     axes.grid(alpha=0.3)
     axes.legend()
-    figure.savefig(emit.ROOT / "docs/images/dialog_boost.png", dpi=80, metadata={"Software": None})
+    emit.write_figure(figure, "dialog_boost")
 
 
 def main():
-    centres = band_centres()
+    centres = {rate: band_layout.centres_hz(rate) for rate in (32000, 44100, 48000)}
     tuned = slope_rows(), reference_rows()
     curves = {rate: [carry(rows, centres[TUNED_RATE], centres[rate]) for rows in tuned]
               for rate in centres}

@@ -126,7 +126,7 @@ def plot():
                  ylim=(0, 1.25), xlabel="degrees to the left (dotted: the right speakers)")
         axis.legend(ncols=4, loc="upper center", frameon=False, fontsize="small")
     axes[0].set_ylabel("gain")
-    figure.savefig(emit.ROOT / "docs/images/multipoint_panning.png", dpi=80)
+    emit.write_figure(figure, "multipoint_panning")
 
 
 def main():

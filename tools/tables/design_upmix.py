@@ -207,7 +207,7 @@ def plot(designs):
                   colours, ncols=5, loc="lower center", bbox_to_anchor=(0.5, 1), frameon=False)
     likeness.set(xlim=(-1, 1), xlabel="correlation of any two outputs, steady")
     likeness.grid(axis="x")
-    figure.savefig(emit.ROOT / "docs/images/upmix_residuals.png", dpi=80)
+    emit.write_figure(figure, "upmix_residuals")
 
 
 def main():

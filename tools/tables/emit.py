@@ -1,4 +1,4 @@
-"""Writes designed tables as C++ source files of the product."""
+"""Writes designed tables as C++ source files of the product, and their plots as images."""
 
 import pathlib
 import subprocess
@@ -33,3 +33,8 @@ def write_source(path, command, includes, body):
     target.write_text("\n".join(lines), encoding="utf-8")
     subprocess.run(["clang-format-14", "-i", target], check=True)
     print(f"wrote {path}")
+
+
+def write_figure(figure, name, dpi=80):
+    """Saves a plot for docs/tables.md, without the library's version, which would change the file."""
+    figure.savefig(ROOT / f"docs/images/{name}.png", dpi=dpi, metadata={"Software": None})

@@ -5,12 +5,10 @@ up to 1. Aliasing, which the oversampled bank keeps very low, is left out. Frequ
 per sample, so the model is the same at every rate.
 """
 
-import re
-
 import numpy as np
 from scipy.special import ndtr
 
-import emit
+import band_layout
 
 BINS = 77
 PADDED_BINS = 80
@@ -80,8 +78,6 @@ def bin_powers(spectrum):
 
 def parameter_bands(rate):
     """The lower and upper frequency of each of a rate's parameter bands, in Hz."""
-    header = (emit.ROOT / "engine/core/band_layout.h").read_text(encoding="utf-8")
-    ends = re.search(rf"kBandLayout{rate} = .*?\}},\s*\{{(.*?)\}}", header, re.DOTALL)[1]
     between_bins = np.r_[0, (NOMINAL_CENTRES[:-1] + NOMINAL_CENTRES[1:]) / 2, 0.5]
-    edges = between_bins[np.unique([0] + [int(end) for end in ends.split(",")])] * rate
+    edges = between_bins[np.r_[0, band_layout.end_bins(rate)]] * rate
     return list(zip(edges, edges[1:]))

@@ -32,10 +32,6 @@ def _panels(*titles):
     return figure, panels
 
 
-def _save(figure, name):
-    figure.savefig(emit.ROOT / f"docs/images/{name}.png", dpi=72, metadata={"Software": None})
-
-
 def plot_early():
     figure, (level, time, colour) = _panels(
         "Level difference, dB (dots: the head)", "Time difference, ms (dots: the head)",
@@ -55,7 +51,7 @@ def plot_early():
     colour.semilogx(PLOT_HZ, _power_db(centre, centre), "k--", label="Centre")
     colour.legend(ncols=2, fontsize="small", loc="lower left")
     colour.set_ylim(bottom=-12)
-    _save(figure, "headphones_early")
+    emit.write_figure(figure, "headphones_early", dpi=72)
 
 
 def plot_room():
@@ -78,4 +74,4 @@ def plot_room():
     decay.set(xlabel="ms after the direct sound", xlim=(0, 280), ylim=(-60, 2))
     for panel in (level, coherence, decay):
         panel.legend(fontsize="small")
-    _save(figure, "headphones_room")
+    emit.write_figure(figure, "headphones_room", dpi=72)
