@@ -14,14 +14,15 @@ namespace {
 struct Row {
   KvFeatureVector features;
   float class_index;  // In the order of scoring.
-  float mixed;        // 1 with effects under speech or music, 0 without, -1 for neither.
-  float weight;
+  float class_weight;
+  float mixed;         // 1 with effects under speech or music.
+  float mixed_weight;  // 0 leaves the row out of the secondary model.
 };
 
 constexpr size_t kClasses = kKvScoredClasses.size();
 using Models = std::array<KvModel, kClasses + 1>;
 
-// The mean log level would teach a model the recording's level, and the next feature is a constant.
+// No model reads the mean log level, nor the next feature, which is a constant.
 constexpr uint32_t kFirstInput = 2;
 
 // What is fixed before the training: speech, music, effects, noise and mixed, at each rate.
@@ -48,17 +49,18 @@ Models untrained_models(KvRateIndex rate) {
   return models;
 }
 
-void add_example(Examples& examples, const Row& row, uint8_t target) {
+void add_example(Examples& examples, const Row& row, uint8_t target, float weight) {
   for (uint32_t input = kFirstInput; input < kKvFeatureCount; ++input) {
     examples.columns[input].push_back(row.features[input]);
   }
   examples.targets.push_back(target);
-  examples.weights.push_back(row.weight);
+  examples.weights.push_back(weight);
 }
 
 Examples class_examples(const std::deque<Row>& rows) {
   Examples examples = {Columns(kKvFeatureCount), {}, {}};
-  for (const Row& row : rows) add_example(examples, row, static_cast<uint8_t>(row.class_index));
+  for (const Row& row : rows)
+    add_example(examples, row, static_cast<uint8_t>(row.class_index), row.class_weight);
   return examples;
 }
 
@@ -70,11 +72,11 @@ Examples mixed_examples(const std::deque<Row>& rows, const Models& models) {
   KvExtendedVector extended;
   Examples examples = {Columns(extended.size() - 1), {}, {}};
   for (const Row& row : rows) {
-    if (row.mixed < 0.0f) continue;
+    if (row.mixed_weight == 0.0f) continue;
     KvDecision decision;
     kv_classify(classifier, row.features, decision);
     if (!decision.is_speech_or_music()) continue;
-    add_example(examples, row, row.mixed > 0.0f ? 0 : 1);
+    add_example(examples, row, row.mixed > 0.0f ? 0 : 1, row.mixed_weight);
     kv_extend_vector(row.features, decision, extended);
     for (size_t input = kKvConfidenceInputs; input < examples.columns.size(); ++input) {
       examples.columns[input].push_back(extended[input]);

@@ -9,10 +9,18 @@ namespace qel {
 namespace {
 
 // The part of Newton's step that a new stump takes.
-constexpr double kLearningRate = 0.5;
+constexpr double kLearningRate = 0.6;
 // The weight of the contest between the models, beside each model's own yes or no.
-constexpr float kRivalry = 2.0f;
+constexpr float kRivalry = 8.0f;
+// An example counts in that contest by p / (p + this), with p the chance that its class is given.
+// Hopeless ones, such as a drone in an album or a chime among the effects, then do not bend the
+// rest.
+constexpr float kFairChance = 0.6f;
 constexpr float kLogitLimit = 30.0f;
+
+Slope logistic_slope(bool wanted, float chance, float weight) {
+  return {weight * ((wanted ? 1.0f : 0.0f) - chance), weight * chance * (1.0f - chance)};
+}
 
 // A model in training. Its bias is free, and becomes stumps at the end.
 struct Learner {
@@ -54,21 +62,25 @@ class Booster {
  private:
   size_t size() const { return examples_.targets.size(); }
 
-  void measure_slopes(const Learner& learner) {
-    const auto own_target = static_cast<uint8_t>(&learner - learners_.data());
-    const float rivalry = learners_.size() > 1 ? kRivalry : 0.0f;
-    std::vector<float>& all_odds = votes_;
-    std::fill(all_odds.begin(), all_odds.end(), 0.0f);
-    for (const Learner& rival : learners_) {
-      for (size_t i = 0; i < size(); ++i) all_odds[i] += rival.odds[i];
-    }
+  void measure_slopes(size_t model) {
+    const std::vector<float>& odds = learners_[model].odds;
     for (size_t i = 0; i < size(); ++i) {
-      const float wanted = examples_.targets[i] == own_target ? 1.0f : 0.0f;
-      const float alone = learner.odds[i] / (1.0f + learner.odds[i]);
-      const float among = learner.odds[i] / all_odds[i];
-      slopes_[i] = {
-          examples_.weights[i] * (wanted - alone + rivalry * (wanted - among)),
-          examples_.weights[i] * (alone * (1.0f - alone) + rivalry * among * (1.0f - among))};
+      slopes_[i] = logistic_slope(examples_.targets[i] == model, odds[i] / (1.0f + odds[i]),
+                                  examples_.weights[i]);
+    }
+    if (learners_.size() > 1) add_contest(model);
+  }
+
+  void add_contest(size_t model) {
+    for (size_t i = 0; i < size(); ++i) {
+      float all_odds = 0.0f;
+      for (const Learner& rival : learners_) all_odds += rival.odds[i];
+      const float chance = learners_[examples_.targets[i]].odds[i] / all_odds;
+      const Slope slope =
+          logistic_slope(examples_.targets[i] == model, learners_[model].odds[i] / all_odds,
+                         examples_.weights[i] * kRivalry * chance / (chance + kFairChance));
+      slopes_[i].descent += slope.descent;
+      slopes_[i].curvature += slope.curvature;
     }
   }
 
@@ -89,8 +101,8 @@ class Booster {
     }
   }
 
-  // Moves a stump's weight by a part of Newton's step, and the bias with it.
-  void fit_weight(Learner& learner, KvStump& stump, double rate) {
+  // Gives a new stump a part of Newton's step as its weight, and moves the bias with it.
+  void fit_weight(Learner& learner, KvStump& stump) {
     cast_votes(stump);
     VoteSums sums;
     VoteSums constant;
@@ -104,19 +116,16 @@ class Booster {
     }
     const VoteSums centred = sums.centred(constant);
     const double step = centred.descent / (centred.curvature + 1.0) / learner.logit_per_vote();
-    const float weight =
-        std::clamp(static_cast<float>(stump.weight + rate * step), kLeastWeight, kMostWeight);
-    const float change = weight - stump.weight;
-    const double bias_step = rate * constant.descent / learner.logit_per_vote();
-    add_votes(learner, change, (bias_step - change * sums.mean) / constant.curvature);
-    stump.weight = weight;
+    stump.weight = std::clamp(static_cast<float>(kLearningRate * step), kLeastWeight, kMostWeight);
+    const double bias_step = kLearningRate * constant.descent / learner.logit_per_vote();
+    add_votes(learner, stump.weight, (bias_step - stump.weight * sums.mean) / constant.curvature);
   }
 
   void add_stump(Learner& learner) {
-    measure_slopes(learner);
+    measure_slopes(&learner - learners_.data());
     KvStump& stump = learner.model->stumps[learner.model->count++];
     stump = search_.best_stump(slopes_, random_);
-    fit_weight(learner, stump, kLearningRate);
+    fit_weight(learner, stump);
   }
 
   static void write_bias(Learner& learner) {

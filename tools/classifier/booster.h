@@ -12,7 +12,7 @@ namespace qel {
 
 struct Examples {
   Columns columns;
-  std::vector<uint8_t> targets;  // The model that should say yes; any other number for none.
+  std::vector<uint8_t> targets;  // The model that should say yes. For a lone model, 1 is no.
   std::vector<float> weights;
 };
 

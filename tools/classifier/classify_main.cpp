@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <map>
-#include <sndfile.hh>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/frame.h"
 #include "modules/spatial/classifier/classifier.h"
 #include "tools/classifier/frames.h"
+#include "tools/render/sound_file.h"
 
 namespace qel {
 namespace {
@@ -42,31 +44,24 @@ Tally classify(const RateConfig& rate, uint32_t channels, const SampleSource& so
   return tally;
 }
 
-bool refuse(const char* path, const char* reason) {
-  std::fprintf(stderr, "qel-classify: %s: %s\n", path, reason);
-  return false;
-}
-
-bool report(const char* path) {
-  SndfileHandle file(path);
-  if (file.error() != SF_ERR_NO_ERROR) return refuse(path, file.strError());
-  const RateConfig* rate = rate_config_lookup(file.samplerate());
+void report(const std::string& path) {
+  render::SoundReader file(path);
+  const RateConfig* rate = rate_config_lookup(file.rate());
   if (rate == nullptr) {
-    return refuse(path, "the engine takes 32000, 44100, 48000, 96000 or 192000 Hz");
+    throw std::runtime_error(path + ": the engine takes 32000, 44100, 48000, 96000 or 192000 Hz");
   }
   const uint32_t channels = file.channels();
   if (channels > 2 && channels != 6 && channels != 8 && channels != kMaxChannels) {
-    return refuse(path, "the engine takes 1, 2, 6, 8 or 10 channels");
+    throw std::runtime_error(path + ": the engine takes 1, 2, 6, 8 or 10 channels");
   }
 
   Tally tally = classify(*rate, channels, [&](std::span<float> block) {
-    return file.read(block.data(), std::ssize(block)) == std::ssize(block);
+    return file.read(block) == rate->block_length;
   });
-  if (file.error() != SF_ERR_NO_ERROR) return refuse(path, file.strError());
   std::printf("speech=%.2f music=%.2f noise=%.2f effects=%.2f decisions=%u %s\n",
               tally.share(KvClass::kSpeech), tally.share(KvClass::kMusic),
-              tally.share(KvClass::kNoise), tally.share(KvClass::kEffects), tally.decisions, path);
-  return true;
+              tally.share(KvClass::kNoise), tally.share(KvClass::kEffects), tally.decisions,
+              path.c_str());
 }
 
 }  // namespace
@@ -77,7 +72,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: qel-classify FILE...\n", stderr);
     return 2;
   }
-  bool all_read = true;
-  for (const char* path : std::span(argv + 1, argv + argc)) all_read &= qel::report(path);
-  return all_read ? 0 : 1;
+  int status = 0;
+  for (const char* path : std::span(argv + 1, argv + argc)) {
+    try {
+      qel::report(path);
+    } catch (const std::runtime_error& error) {
+      std::fprintf(stderr, "qel-classify: %s\n", error.what());
+      status = 1;
+    }
+  }
+  return status;
 }

@@ -24,16 +24,32 @@ RATE = 48000  # Everything is decoded to mono at this rate.
 # Choices are made on VALIDATION, which the final training includes. TEST is never trained on.
 TRAIN, VALIDATION, TEST = "train", "validation", "test"
 SPLITS = {
-    VALIDATION: {"fillets-v", "klettres-es", "klettres-lt", "klettres-uk", "hyperrogue-hr3",
-                 "singularity"},
-    TEST: {"asterisk-June", "asterisk-IvrvoiceRU", "klettres-de", "klettres-he", "klettres-nl",
-           "klettres-pt_BR", "warzone-legacy", "hyperrogue-savino", "hyperrogue-domina"},
+    VALIDATION: {
+        "fillets-v",
+        "klettres-es",
+        "klettres-lt",
+        "klettres-uk",
+        "hyperrogue-hr3",
+        "singularity",
+    },
+    TEST: {
+        "asterisk-June",
+        "asterisk-IvrvoiceRU",
+        "klettres-de",
+        "klettres-he",
+        "klettres-nl",
+        "klettres-pt_BR",
+        "warzone-legacy",
+        "hyperrogue-savino",
+        "hyperrogue-domina",
+    },
 }
 
 
 @dataclasses.dataclass(frozen=True)
 class Rule:
-    """Files whose path matches `pattern` belong to `source`, which may quote the pattern's groups."""
+    """Files whose path matches `pattern` belong to `source`, which may quote its groups."""
+
     package: str
     pattern: str
     kind: str
@@ -42,14 +58,21 @@ class Rule:
 
 
 def asterisk(language):
-    return Rule(f"asterisk-core-sounds-{language}-g722", r"_f_(\w+)/.*g722$", "speech",
-                r"asterisk-\1", 7000)
+    return Rule(
+        f"asterisk-core-sounds-{language}-g722", r"_f_(\w+)/.*g722$", "speech", r"asterisk-\1", 7000
+    )
 
 
 # The first rule that matches holds.
 RULES = [
     *map(asterisk, ["en", "es", "fr", "ru"]),
-    Rule("fillets-ng-data-cs", r"(?:[/-]([mv])-[^/]*|-([mv]))\.ogg$", "speech", r"fillets-\1\2", 10000),
+    Rule(
+        "fillets-ng-data-cs",
+        r"(?:[/-]([mv])-[^/]*|-([mv]))\.ogg$",
+        "speech",
+        r"fillets-\1\2",
+        10000,
+    ),
     Rule("fillets-ng-data-cs", r"\.ogg$", "speech", "fillets-cast", 10000),
     Rule("klettres-data", r"klettres/(\w+)/.*ogg$", "syllables", r"klettres-\1"),
     Rule("wesnoth-1.16-music", r"\.ogg$", "music", "wesnoth"),
@@ -67,7 +90,8 @@ RULES = [
 MISFITS = re.compile(
     r"/silence|(/beep|2tone|monkeys|confbridge-(join|leave)\b).*g722|sp-shout|"
     r"/civilians/|/soldiers/|prince|/tada|/levelup|"
-    r"ambience/(disco|jingle|radiomessage|tv_|hum|lights_loop|droning)")
+    r"ambience/(disco|jingle|radiomessage|tv_|hum|lights_loop|droning)"
+)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -80,7 +104,8 @@ class Source:
     @property
     def split(self):
         if self.kind in ("events", "ambience"):
-            return [TEST, VALIDATION, TRAIN, TRAIN, TRAIN, TRAIN][zlib.crc32(self.name.encode()) % 6]
+            sixth = zlib.crc32(self.name.encode()) % 6
+            return {0: TEST, 1: VALIDATION}.get(sixth, TRAIN)
         return next((split for split, names in SPLITS.items() if self.name in names), TRAIN)
 
     @property
@@ -118,41 +143,45 @@ def sources():
                     files[match.expand(rule.source), rule.kind, rule.bandwidth_hz].append(path)
                     break
     recorded = [Source(*key, tuple(paths)) for key, paths in files.items()]
-    return recorded + [Source(name, "synthetic speech", hz) for name, hz in synth_speech.VOICES.items()]
+    return recorded + [
+        Source(name, "synthetic speech", hz) for name, hz in synth_speech.VOICES.items()
+    ]
 
 
 def decode_with_sox(paths):
     for path in paths:
-        command = ["sox", "-V1", "-D", path, "-t", "s16", "-", "gain", "-3", "channels", "1", "rate", str(RATE)]
-        yield np.frombuffer(subprocess.run(command, stdout=subprocess.PIPE, check=True).stdout, np.int16)
+        command = ["sox", "-V1", "-D", path, *f"-t s16 - gain -3 channels 1 rate {RATE}".split()]
+        yield np.frombuffer(subprocess.check_output(command), np.int16)
 
 
 def decode_with_ffmpeg(paths, folder):
     """For what sox cannot read. It takes many files at once, as it is slow to start."""
     for first in range(0, len(paths), 40):
-        batch = paths[first:first + 40]
+        batch = paths[first : first + 40]
         command = ["ffmpeg", "-y", "-nostdin", "-loglevel", "error"]
         for path in batch:
             command += ["-i", path]
         for i in range(len(batch)):
-            command += ["-map", f"{i}:a", "-ac", "1", "-ar", str(RATE), "-f", "s16le", folder / str(i)]
+            command += [*f"-map {i}:a -ac 1 -ar {RATE} -f s16le".split(), folder / str(i)]
         subprocess.run(command, check=True)
         yield from (np.fromfile(folder / str(i), np.int16) for i in range(len(batch)))
 
 
 def decode(paths, folder):
-    return decode_with_ffmpeg(paths, folder) if paths[0].suffix in (".g722", ".opus") else decode_with_sox(paths)
+    if paths[0].suffix in (".g722", ".opus"):
+        return decode_with_ffmpeg(paths, folder)
+    return decode_with_sox(paths)
 
 
 def trimmed(samples, depth_db):
     """Without the start and the end that lie `depth_db` below the loudest 10 ms."""
     hop = RATE // 100
-    frames = samples[:len(samples) // hop * hop].reshape(-1, hop)
+    frames = samples[: len(samples) // hop * hop].reshape(-1, hop)
     power = frames.var(axis=1, dtype=np.float32)
     if not power.any():
         return samples[:0]
     loud = np.flatnonzero(power > power.max() * 10 ** (-depth_db / 10))
-    return samples[max(loud[0] - 2, 0) * hop:(loud[-1] + 4) * hop]
+    return samples[max(loud[0] - 2, 0) * hop : (loud[-1] + 4) * hop]
 
 
 def prepare(source):

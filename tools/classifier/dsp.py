@@ -41,13 +41,13 @@ def white_spectrum(rng):
 def spectrum_of(samples):
     """More samples than LENGTH are played faster to fit, and fewer slower."""
     spectrum = np.zeros(len(HZ), np.complex64)
-    own = fft.rfft(samples.astype(np.float32))[:len(HZ)]
-    spectrum[1:len(own)] = own[1:]
+    own = fft.rfft(samples.astype(np.float32))[: len(HZ)]
+    spectrum[1 : len(own)] = own[1:]
     return spectrum
 
 
 def samples_of(spectrum, rate=RATE):
-    return fft.irfft(spectrum[:SECONDS * rate // 2 + 1], SECONDS * rate)
+    return fft.irfft(spectrum[: SECONDS * rate // 2 + 1], SECONDS * rate)
 
 
 def low_pass(hz, order):
@@ -68,12 +68,18 @@ def tone_colour(rng, tilt_db, ripple_db, points=11):
 def wander(rng, per_second, length=LENGTH):
     """A random line of about unit deviation that turns so often."""
     points = int(per_second * length / RATE) + 2
-    coarse = np.interp(np.linspace(0, points - 1, length // 16 + 1), np.arange(points),
-                       rng.standard_normal(points))
+    coarse = np.interp(
+        np.linspace(0, points - 1, length // 16 + 1), np.arange(points), rng.standard_normal(points)
+    )
     return np.repeat(coarse.astype(np.float32), 16)[:length]
+
+
+def gate(length, attack_seconds, release_seconds):
+    time = TIME[:length]
+    return np.minimum(np.minimum(time / attack_seconds, time[::-1] / release_seconds), 1)
 
 
 def add_at(track, start, sound):
     """Mixes `sound` in from sample `start` on, as far as it lies inside the track."""
-    sound = sound[max(-start, 0):max(len(track) - start, 0)]
-    track[max(start, 0):max(start, 0) + len(sound)] += sound
+    sound = sound[max(-start, 0) : max(len(track) - start, 0)]
+    track[max(start, 0) : max(start, 0) + len(sound)] += sound

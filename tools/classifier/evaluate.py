@@ -38,8 +38,10 @@ def confusion_table(pool, split, title, altered):
     for label in scenes.CLASSES:
         measure = functools.partial(measure_clip, split, altered, label)
         for rate, wins in zip(RATES, np.sum(pool.map(measure, range(CLIPS_PER_CLASS)), axis=0)):
-            cells = [f"**{share:.1f}**" if winner == label else f"{share:.1f}"
-                     for winner, share in zip(scenes.CLASSES, 100 * wins / wins.sum())]
+            cells = [
+                f"**{share:.1f}**" if winner == label else f"{share:.1f}"
+                for winner, share in zip(scenes.CLASSES, 100 * wins / wins.sum())
+            ]
             lines.append(f"| {label} | {rate} | {' | '.join(cells)} |")
     return "\n".join(lines)
 

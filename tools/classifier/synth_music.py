@@ -7,11 +7,16 @@ import numpy as np
 from scipy import fft, signal
 
 import dsp
-from dsp import LENGTH, RATE, TIME, gain, log_uniform
+from dsp import LENGTH, RATE, TIME, gain, gate, log_uniform
 
 SCALES = [[0, 2, 4, 5, 7, 9, 11], [0, 2, 3, 5, 7, 8, 10], [0, 3, 5, 7, 10]]
-VOWEL_FORMANTS_HZ = [(750, 1200, 2600), (500, 1850, 2600), (320, 2200, 2900), (520, 900, 2500),
-                     (350, 800, 2400)]
+VOWEL_FORMANTS_HZ = [
+    (750, 1200, 2600),
+    (500, 1850, 2600),
+    (320, 2200, 2900),
+    (520, 900, 2500),
+    (350, 800, 2400),
+]
 TABLE = 1024
 HARMONICS = np.arange(1, 65)
 
@@ -27,16 +32,13 @@ def cycles_with_vibrato(hz, length, depth, vibrato_hz=5.5):
     return hz * (TIME[:length] + depth / turn * np.sin(turn * TIME[:length]))
 
 
-def gate(length, attack_seconds, release_seconds):
-    time = TIME[:length]
-    return np.minimum(np.minimum(time / attack_seconds, time[::-1] / release_seconds), 1)
-
-
 def instrument(rng):
     """Gives a function from a pitch in Hz and a length to a note."""
     chip = rng.random() < 0.3
     if chip:
-        levels = np.sin(np.pi * HARMONICS * rng.choice([0.5, 0.25, 0.125])) / HARMONICS ** rng.choice([1, 1, 2])
+        levels = np.sin(
+            np.pi * HARMONICS * rng.choice([0.5, 0.25, 0.125])
+        ) / HARMONICS ** rng.choice([1, 1, 2])
     else:
         levels = HARMONICS ** -rng.uniform(0.7, 2.5) * gain(rng.normal(0, 5, len(HARMONICS)))
     plucked = rng.random() < 0.55
@@ -52,7 +54,7 @@ def instrument(rng):
         cycles = cycles_with_vibrato(hz, length, vibrato)
         wave = oscillator(levels, hz, cycles)
         if dulling:
-            dull = oscillator(levels / HARMONICS ** 1.5, hz, cycles)
+            dull = oscillator(levels / HARMONICS**1.5, hz, cycles)
             wave = dull + (wave - dull) * np.exp(-dulling * TIME[:length])
         return wave * np.exp(-decay * TIME[:length]) * gate(length, attack, 0.015)
 
@@ -70,11 +72,22 @@ def singer(rng):
         slide = hz * rng.uniform(-0.1, 0.05) / 20 * (1 - np.exp(-20 * time))
         cycles = cycles_with_vibrato(hz, length, vibrato, rng.uniform(5, 6.5)) + slide
         first, second = (
-            oscillator(sum(1 / (1 + ((HARMONICS * hz - formant * throat) / 110) ** 2) for formant in formants)
-                       / HARMONICS ** 0.6 + 0.2 / HARMONICS ** 2, hz, cycles)
-            for formants in rng.choice(VOWEL_FORMANTS_HZ, 2))
+            oscillator(
+                sum(
+                    1 / (1 + ((HARMONICS * hz - formant * throat) / 110) ** 2)
+                    for formant in formants
+                )
+                / HARMONICS**0.6
+                + 0.2 / HARMONICS**2,
+                hz,
+                cycles,
+            )
+            for formants in rng.choice(VOWEL_FORMANTS_HZ, 2)
+        )
         voice = second + (first - second) * np.exp(-time * rng.uniform(2, 20))
-        consonant = np.diff(dsp.white(rng, length + 1)) * np.exp(-time * 25) * rng.choice([0, 0.05, 0.3])
+        consonant = (
+            np.diff(dsp.white(rng, length + 1)) * np.exp(-time * 25) * rng.choice([0, 0.05, 0.3])
+        )
         return voice * gate(length, rng.uniform(0.02, 0.1), 0.05) + consonant
 
     return note
@@ -112,17 +125,21 @@ class Song:
 
     def drums(self):
         rng = self.rng
-        time = TIME[:RATE // 2]
+        time = TIME[: RATE // 2]
         noise = dsp.white(rng, len(time))
         kick_cycles = rng.uniform(42, 70) * time + rng.uniform(1, 5) * (1 - np.exp(-time * 40))
         kick = np.sin(2 * np.pi * kick_cycles) * np.exp(-time * rng.uniform(7, 25))
         rattle = dsp.unit(signal.lfilter([1], [1, -rng.uniform(0, 0.85)], noise))
-        snare = (0.5 * rattle + np.sin(2 * np.pi * rng.uniform(150, 260) * time)) * np.exp(-time * rng.uniform(12, 35))
+        snare = (0.5 * rattle + np.sin(2 * np.pi * rng.uniform(150, 260) * time)) * np.exp(
+            -time * rng.uniform(12, 35)
+        )
         hat = np.diff(noise, 2, prepend=[0, 0]) * np.exp(-time * log_uniform(rng, 12, 90))
         steps = np.arange(16)
-        kit = [(kick, (steps % rng.choice([4, 8]) == 0) | (rng.random(16) < 0.12)),
-               (snare * rng.uniform(0.2, 0.7), (steps % 8 == 4) | (rng.random(16) < 0.06)),
-               (hat * rng.uniform(0.02, 0.15), steps % rng.choice([1, 2, 2, 4]) == 0)]
+        kit = [
+            (kick, (steps % rng.choice([4, 8]) == 0) | (rng.random(16) < 0.12)),
+            (snare * rng.uniform(0.2, 0.7), (steps % 8 == 4) | (rng.random(16) < 0.06)),
+            (hat * rng.uniform(0.02, 0.15), steps % rng.choice([1, 2, 2, 4]) == 0),
+        ]
         track = np.zeros(LENGTH, np.float32)
         for at, start in enumerate(range(self.start, LENGTH, self.step)):
             for sound, pattern in kit:
@@ -135,24 +152,37 @@ class Song:
 
     def chord_part(self):
         rng = self.rng
-        track = self.part(instrument(rng), rng.integers(1, 3), rng.choice([2, 4, 8, 16], 2), 0, voices=3)
+        track = self.part(
+            instrument(rng), rng.integers(1, 3), rng.choice([2, 4, 8, 16], 2), 0, voices=3
+        )
         return dsp.unit(np.tanh(track * rng.uniform(2, 10))) if rng.random() < 0.2 else track
 
     def melody(self):
         rng = self.rng
-        return self.part(instrument(rng), rng.integers(2, 4), rng.choice([1, 2, 2, 4, 6], 3), 6, rests=0.05)
+        return self.part(
+            instrument(rng), rng.integers(2, 4), rng.choice([1, 2, 2, 4, 6], 3), 6, rests=0.05
+        )
 
     def vocal(self):
-        return self.part(singer(self.rng), self.rng.choice([1.25, 2]), [2, 2, 4, 4, 6, 8], 4, rests=0.1)
+        return self.part(
+            singer(self.rng), self.rng.choice([1.25, 2]), [2, 2, 4, 4, 6, 8], 4, rests=0.1
+        )
 
 
 def piece(rng):
     """Samples of a band of one to five parts."""
     song = Song(rng)
     parts = [rng.choice([song.melody, song.chord_part])]
-    parts += [part for part, chance in [(song.drums, 0.65), (song.bass, 0.7), (song.vocal, 0.2),
-                                        (rng.choice([song.melody, song.chord_part]), 0.6)]
-              if rng.random() < chance]
+    parts += [
+        part
+        for part, chance in [
+            (song.drums, 0.65),
+            (song.bass, 0.7),
+            (song.vocal, 0.2),
+            (rng.choice([song.melody, song.chord_part]), 0.6),
+        ]
+        if rng.random() < chance
+    ]
     return sum(part() * gain(rng.uniform(-8, 0)) for part in parts)
 
 

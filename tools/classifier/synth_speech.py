@@ -18,23 +18,45 @@ CODAS = "n s t r l m k nd ng".split() + [""] * 10
 
 def sentence(rng):
     """Made-up words, which every language can pronounce in its own way."""
+
     def word():
         syllables = rng.choice([1, 1, 2, 2, 3])
-        return "".join(rng.choice(ONSETS) + rng.choice(VOWELS) + rng.choice(CODAS)
-                       for _ in range(syllables))
+        return "".join(
+            rng.choice(ONSETS) + rng.choice(VOWELS) + rng.choice(CODAS) for _ in range(syllables)
+        )
+
     return " ".join(word() for _ in range(rng.integers(4, 16))) + rng.choice([".", ".", "?"])
 
 
 def espeak_command(rng, path):
     voice = f"{rng.choice(LANGUAGES)}+{rng.choice(VARIANTS)}"
-    return ["espeak-ng", "-v", voice, "-s", str(rng.integers(125, 210)), "-p",
-            str(rng.integers(25, 70)), "-w", path, sentence(rng)]
+    return [
+        "espeak-ng",
+        "-v",
+        voice,
+        "-s",
+        str(rng.integers(125, 210)),
+        "-p",
+        str(rng.integers(25, 70)),
+        "-w",
+        path,
+        sentence(rng),
+    ]
 
 
 def flite_command(rng, path, voice):
     text = " ".join(sentence(rng) for _ in range(3))
-    return ["ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-            f"flite=voice={voice}:text='{text}'", path]
+    return [
+        "ffmpeg",
+        "-nostdin",
+        "-loglevel",
+        "error",
+        "-f",
+        "lavfi",
+        "-i",
+        f"flite=voice={voice}:text='{text}'",
+        path,
+    ]
 
 
 def speak(name, folder):
@@ -43,6 +65,8 @@ def speak(name, folder):
     engine, _, voice = name.partition("-")
     paths = [folder / f"{i}.wav" for i in range(500 if engine == "espeak" else 50)]
     for path in paths:
-        command = espeak_command(rng, path) if engine == "espeak" else flite_command(rng, path, voice)
+        command = (
+            espeak_command(rng, path) if engine == "espeak" else flite_command(rng, path, voice)
+        )
         subprocess.run(command, check=True, capture_output=True)
     return paths

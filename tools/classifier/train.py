@@ -14,6 +14,7 @@ import corpus
 import evaluate
 import scenes
 from evaluate import PROGRAMS, RATES
+from scenes import MIXED, NEITHER, PLAIN
 
 sys.path.append(str(corpus.ROOT / "tools/tables"))
 import emit
@@ -22,19 +23,30 @@ SEED = 1
 FEATURES = 262
 # The labels of the clips, round and round.
 ROTA = ["speech", "music", "effects"] * 4 + ["speech", "music", "noise", "noise"]
-# How much a wrong decision counts.
-WEIGHTS = {"speech": 1.0, "music": 1.0, "effects": 1.0, "noise": 1.0}
+# How much a clip counts, for the classes and for the secondary model. Speech and noise are easy,
+# and give way. Mixed clips are few, and music is hard to tell from music with effects.
+WEIGHTS = {
+    ("speech", PLAIN): (0.75, 1),
+    ("speech", MIXED): (0.75, 4),
+    ("speech", NEITHER): (0.75, 0),
+    ("music", PLAIN): (1.56, 1),
+    ("music", MIXED): (0.4, 5.5),
+    ("effects", NEITHER): (1.19, 0),
+    ("noise", NEITHER): (0.8, 0),
+}
 # A clip's first decisions see less than a full window, and neighbours see much the same.
 DECISIONS = slice(9, None, 3)
 
 MODEL_NAMES = scenes.CLASSES + ["mixed"]
-STUMP = np.dtype([("feature", "u2"), ("shift", "u2"), ("scale", "f4"), ("weight", "f4"), ("threshold", "f4")])
+STUMP = np.dtype(
+    [("feature", "u2"), ("shift", "u2"), ("scale", "f4"), ("weight", "f4"), ("threshold", "f4")]
+)
 MODEL = np.dtype([("count", "u4"), ("gain", "f4"), ("offset", "f4"), ("stumps", STUMP, 500)])
 
 
 def run(program, arguments, data):
     command = [PROGRAMS / program, *map(str, arguments)]
-    return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+    return subprocess.check_output(command, input=data)
 
 
 def rows_of_clip(splits, number):
@@ -42,7 +54,10 @@ def rows_of_clip(splits, number):
     label = ROTA[number % len(ROTA)]
     rng = np.random.default_rng([SEED, number])
     clip = scenes.Maker(corpus.library(splits), rng, altered=True, synthetic=True).clip(label)
-    truth = np.float32([scenes.CLASSES.index(label), clip.mixed, WEIGHTS[label]])
+    class_weight, mixed_weight = WEIGHTS[label, clip.mixed]
+    truth = np.float32(
+        [scenes.CLASSES.index(label), class_weight, clip.mixed == MIXED, mixed_weight]
+    )
 
     def rows(rate):
         samples = clip.samples(rate)
@@ -56,8 +71,12 @@ def rows_of_clip(splits, number):
 def train(pool, splits, clips):
     """[rate][model]"""
     rows = pool.map(functools.partial(rows_of_clip, splits), range(clips), chunksize=16)
-    boosters = [subprocess.Popen([PROGRAMS / "qel-boost", str(rate)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-                for rate in RATES]
+    boosters = [
+        subprocess.Popen(
+            [PROGRAMS / "qel-boost", str(rate)], stdin=subprocess.PIPE, stdout=subprocess.PIPE
+        )
+        for rate in RATES
+    ]
     for index, booster in enumerate(boosters):
         with booster.stdin:
             booster.stdin.writelines(clip[index] for clip in rows)
@@ -70,25 +89,34 @@ def train(pool, splits, clips):
 
 def model_text(model, rate):
     number = emit.float_literal
-    stumps = "".join(f"{{{feature}, {shift}, {number(scale)}, {number(weight)}, {number(threshold)}}},\n"
-                     for feature, shift, scale, weight, threshold in model["stumps"])
-    return f"// {rate} Hz\n{{{model['count']}, {number(model['gain'])}, {number(model['offset'])}, {{{{\n{stumps}}}}}}},\n"
+    stumps = "".join(
+        f"{{{feature}, {shift}, {number(scale)}, {number(weight)}, {number(threshold)}}},\n"
+        for feature, shift, scale, weight, threshold in model["stumps"]
+    )
+    head = f"{model['count']}, {number(model['gain'])}, {number(model['offset'])}"
+    return f"// {rate} Hz\n" + "{" + head + ", {{\n" + stumps + "}}},\n"
 
 
 def write_models(models, command):
     for name, per_rate in zip(MODEL_NAMES, models.T):
         body = "".join(map(model_text, per_rate, RATES))
-        emit.write_source(f"modules/spatial/classifier/models/{name}.cpp", command,
-                          ["modules/spatial/classifier/models.h"],
-                          f"// clang-format off\nconst KvPerRate<KvModel> kKv{name.title()}Models = {{{{\n"
-                          f"{body}}}}};\n// clang-format on")
+        emit.write_source(
+            f"modules/spatial/classifier/models/{name}.cpp",
+            command,
+            ["modules/spatial/classifier/models.h"],
+            f"// clang-format off\nconst KvPerRate<KvModel> kKv{name.title()}Models = {{{{\n"
+            f"{body}}}}};\n// clang-format on",
+        )
 
 
 def main():
     parser = argparse.ArgumentParser(prog="./dev train", description=__doc__)
-    parser.add_argument("--clips", type=int, default=32000, help="how many clips to train on")
-    parser.add_argument("--validate", action="store_true",
-                        help="for trying a change: keep the validation sources out too, and measure on them")
+    parser.add_argument("--clips", type=int, default=24000, help="how many clips to train on")
+    parser.add_argument(
+        "--validate",
+        action="store_true",
+        help="for trying a change: keep the validation sources out too, and measure on them",
+    )
     options = parser.parse_args()
     splits = (corpus.TRAIN,) if options.validate else (corpus.TRAIN, corpus.VALIDATION)
     started = time.monotonic()
@@ -102,7 +130,9 @@ def main():
         pool.map(corpus.prepare, sources, chunksize=1)
         step(f"training on {options.clips} clips")
         write_models(train(pool, splits, options.clips), " ".join(["./dev train", *sys.argv[1:]]))
-        subprocess.run([corpus.ROOT / "dev", "build", "qel-classify"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(
+            [corpus.ROOT / "dev", "build", "qel-classify"], check=True, stdout=subprocess.DEVNULL
+        )
         step("measuring")
         print(evaluate.report(pool, corpus.VALIDATION if options.validate else corpus.TEST))
     step("done")
