@@ -1,4 +1,5 @@
 // Sound through the object.
+#include <atomic>
 #include <cmath>
 
 #include "tests/host/host_fixture.h"
@@ -185,11 +186,18 @@ TEST_F(Streaming, APeriodIsTracedAndDoesNotAllocate) {
                "APOProcess: IN = 0x" + address(stream.input().data()),
                "APOProcess: OUT = 0x" + address(stream.output().data()), "APOProcess: Leave"}));
   }
+  // With the radar on, so that its analysis and its text are built on this thread too.
+  std::atomic<int> radar_results = 0;
+  const auto watch = stand_in::watch_registry([&](const auto&) { ++radar_results; });
+  endpoint.change("sound-radar-enable=1");
   endpoint.change("virtualizer-enable=1");
+  stream.process(480);
   const size_t allocations = allocation_count();
-  for (int period = 0; period < 20; ++period)
-    stream.process(480, period < 10 ? BUFFER_VALID : BUFFER_SILENT);
+  for (int period = 0; period < 40; ++period)
+    stream.process(480, period < 30 ? BUFFER_VALID : BUFFER_SILENT);
   EXPECT_EQ(allocation_count(), allocations);
+  stand_in::wait_for_idle_threads();
+  EXPECT_GT(radar_results, 0);
 }
 
 }  // namespace
