@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/support/engine_rig.h"
 #include "tests/support/measures.h"
 #include "tests/support/presets.h"
@@ -63,6 +65,30 @@ TEST(Init, RefusesAnUnsupportedRate) {
   EXPECT_EQ(oru_query_mem(settings), 0u);
   EXPECT_EQ(oru_query_scratch(settings), 0u);
   EXPECT_EQ(oru_init(settings, nullptr), nullptr);
+}
+
+TEST(Queries, AnswerWithTheirStatedValues) {
+  EXPECT_STREQ(oru_get_version(), "2.5.1-P1.0");
+  // Callers rely on these, although the true delay is four blocks, or eight.
+  EXPECT_EQ(oru_get_latency(false), 737u);
+  EXPECT_EQ(oru_get_latency(true), 1761u);
+  for (const auto& [rate, long_block, frames] : {std::tuple{32000u, false, 1024u},
+                                                 {44100u, false, 1024u},
+                                                 {48000u, true, 2048u},
+                                                 {96000u, false, 2048u},
+                                                 {96000u, true, 4096u},
+                                                 {192000u, false, 4096u},
+                                                 {22050u, false, 4096u},
+                                                 {22050u, true, 8192u}}) {
+    EXPECT_EQ(oru_get_tail_frames(rate, long_block), frames) << rate << " " << long_block;
+  }
+  const uint32_t channels[] = {1, 2, 2, 6, 6, 8, 8, 10, 2, 2, 6, 8, 2, 2};
+  for (uint32_t mode = 0; mode < std::size(channels); ++mode)
+    EXPECT_EQ(oru_get_output_channels(ProcessingMode{mode}), channels[mode]) << mode;
+  for (const auto& [inputs, most] : {std::pair{0u, 10u}, {4u, 10u}, {12u, 12u}}) {
+    const EngineRig engine({.renderer_inputs = inputs});
+    EXPECT_EQ(oru_get_max_channels(engine), most);
+  }
 }
 
 TEST(Init, TheHostsEngineKeepsToItsMemoryBudget) {
