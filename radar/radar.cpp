@@ -36,8 +36,6 @@ namespace {
 
 constexpr size_t kPersistentBytes = 1100;
 static_assert(Arena::size_of<RadarInstance>() <= kPersistentBytes);
-// Per channel, beyond its block: room for the table of channels and for alignment.
-constexpr size_t kScratchSlackFloats = 10;
 
 constexpr int32_t kMaxBlocks = 8;
 
@@ -89,8 +87,9 @@ size_t radar_query_persistent_size(const RadarInitInfo& info) {
 
 size_t radar_query_scratch_size(const RadarInitInfo& info) {
   if (!radar_rate_config(info.sample_rate)) return 0;
-  const size_t floats = radar_block_frames(info.sample_rate) + kScratchSlackFloats;
-  return kRadarMaxMainChannels * floats * sizeof(float);
+  // What radar_convert_buffer carves for the most main channels, the guards of the fuzzers' build
+  // included: otherwise 28 bytes for each frame of a block and 280 for the table and alignment.
+  return Arena::measure(planar_carve, kRadarMaxMainChannels, radar_block_frames(info.sample_rate));
 }
 
 RadarInstance* radar_open(const RadarInitInfo& info, void* memory) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "tests/host/host_fixture.h"
@@ -150,10 +151,24 @@ TEST(SoundRadar, NeverAllocatesOnTheRealTimeThread) {
   }
 }
 
-TEST(SoundRadar, ListensEvenWhileTheEngineIsBypassed) {
-  RadarStream radar({}, {"bypass=1"});
-  radar.play(solo(2, 1, pink_noise(radar.frames(50), -15)));
-  EXPECT_EQ(lit(radar.levels()), Sectors{sector_at(-85)});
+// The radar takes its two blocks before the engine takes its own. Without an engine the keys are
+// not read at the lock, and the radar waits for a notification.
+TEST(SoundRadar, ListensEvenWhileTheObjectCopiesItsInputThrough) {
+  for (const bool bypassed : {true, false}) {
+    std::optional<Failure> no_engine;
+    if (!bypassed) no_engine.emplace(Call::kVirtualAlloc, 2, 1);
+    RadarStream radar({}, {bypassed ? "bypass=1" : "bypass=0"});
+    if (!bypassed) radar.endpoint.change("sound-radar-enable=1");
+    const Audio input = solo(2, 1, pink_noise(radar.frames(50), -15));
+    const std::vector<float> output = radar.play(input);
+    ASSERT_FALSE(radar.writes.empty()) << bypassed;
+    EXPECT_EQ(lit(radar.levels()), Sectors{sector_at(-85)}) << bypassed;
+
+    const std::vector<float> sent = interleave(input);
+    constexpr size_t kEngineBlock = 2 * 256;
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end() - kEngineBlock, output.begin() + kEngineBlock))
+        << bypassed;
+  }
 }
 
 size_t count(const Lines& lines, const std::string& part) {
