@@ -93,7 +93,11 @@ SpeakerGains render_channel_route(const SpeakerLayout& layout, uint32_t speaker_
   constexpr uint32_t kLfeId = 4;
   constexpr uint32_t kFirstTopId = 9;
   constexpr uint32_t kSecondLfeId = 17;
-  const uint32_t id = speaker_id == kSecondLfeId ? kLfeId : speaker_id;
+  constexpr uint32_t kRightBackId = 8;
+  // An id that names no speaker is played as the right back.
+  const uint32_t id = speaker_id == kSecondLfeId                     ? kLfeId
+                      : speaker_id == 0 || speaker_id > kSecondLfeId ? kRightBackId
+                                                                     : speaker_id;
   SpeakerGains gains{};
   if (id >= kFirstTopId) {
     const BedDefault& home = layout.bed_defaults[id - kFirstTopId];

@@ -26,7 +26,7 @@ inline float level_offset_gain(const SpeakerLayout& layout, float share) {
 // An object outside the room sounds from the nearest wall.
 SpeakerGains render_object_pan(const SpeakerLayout& layout, const ObjectPlacement& object);
 
-// The gains of a bed channel, by its id of 1..17.
+// The gains of a bed channel, by its id of 1..17; any other id is played as the right back (8).
 SpeakerGains render_channel_route(const SpeakerLayout& layout, uint32_t speaker_id);
 
 }  // namespace qel

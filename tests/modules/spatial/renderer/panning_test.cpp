@@ -107,6 +107,9 @@ TEST(SpeakerLayout, FoldsBedsOntoStereo) {
   expect_gains(render_channel_route(stereo, 3), {kHalf, kHalf});
   expect_gains(render_channel_route(stereo, 4), {});
   expect_gains(render_channel_route(stereo, 8), {0, kHalf});
+  for (const uint32_t unknown : {0u, 18u, UINT32_MAX}) {
+    expect_gains(render_channel_route(stereo, unknown), {0, kHalf});
+  }
 }
 
 TEST(SpeakerLayout, PutsAnObjectAtAnySpeakerIntoThatSpeaker) {
