@@ -98,8 +98,14 @@ Loudness volume_modeler_curve(LogLevel volume) {
   if (volume <= level_from_db(-108)) return -1.0f;
   if (volume >= level_from_db(36)) return 1.0f;
 
-  // The two outermost segments carry on beyond the table.
-  size_t i = kModelerVolumes.size() - 2;
+  // Above the table the last segment's slope carries on, and below it the first segment's.
+  constexpr size_t kLast = kModelerVolumes.size() - 1;
+  constexpr float kLastSlope = 0.021391198f;  // Per table step.
+  if (volume >= kModelerVolumes[kLast]) {
+    return kModelerGains[kLast] +
+           kLastSlope * kModelerStepsPerLevel * (volume - kModelerVolumes[kLast]);
+  }
+  size_t i = kLast - 1;
   while (i > 0 && volume < kModelerVolumes[i]) --i;
   const float position = kModelerStepsPerLevel * (volume - kModelerVolumes[i]);
   return clamp_near_unity(kModelerGains[i] + position * (kModelerGains[i + 1] - kModelerGains[i]));

@@ -51,9 +51,14 @@ Targets volume_leveler_curve_gains(const LevelerTargetInputs& in) {
 
 // From a vector's broadband target to the gain that it would get at rest.
 GainRange range_of(const LevelerTargetInputs& in, uint32_t v, Loudness broadband) {
+  const uint32_t groups = in.work.groups;
   const Loudness usual = in.settled[v].total;
   const Loudness rest = std::min(usual, in.references[v].total);
-  const Loudness at_rest = volume_level_curve(usual_error(in) - usual + rest, in.curve);
+  // The whole's own usual loudness cancels.
+  const Loudness error =
+      v == groups ? in.curve_gain - kTargetLoudness + rest
+                  : in.settled[groups].total + in.curve_gain - kTargetLoudness - usual + rest;
+  const Loudness at_rest = volume_level_curve(error, in.curve);
   return in.work.items[v].total > rest ? GainRange{broadband, at_rest}
                                        : GainRange{at_rest, broadband};
 }

@@ -22,6 +22,10 @@ constexpr PerBand<float> kStepsBelowZero =
     map_bands([](uint32_t b) { return kLastEntries[b] - kStepsAboveZero; });
 constexpr PerBand<LogLevel> kFloors =
     map_bands([](uint32_t b) { return -kStepsBelowZero[b] / kStepsAboveZero; });
+// Each band's offset on its table, such that a level lies 64 (0.3125 level + offset) steps up it.
+constexpr float kSubsteps = 64.0f;
+constexpr PerBand<float> kGridOffsets =
+    map_bands([](uint32_t b) { return kStepsBelowZero[b] / kSubsteps; });
 
 // A table read backwards. The loudness range is cut into cells that are narrower than any interval,
 // so a value lies on one side or the other of the last point below its cell's upper edge, and needs
@@ -108,7 +112,9 @@ PerBand<LogLevel> volume_loudness_floor(const PerBand<LogLevel>& levels) {
 PerBand<Loudness> volume_specific_loudness(const PerBand<LogLevel>& levels) {
   PerBand<Loudness> loudness;
   for (uint32_t b = 0; b < kMaxBands; b += kLanes) {
-    const Vec4 steps = Vec4::load(&levels[b]) * kStepsAboveZero + Vec4::load(&kStepsBelowZero[b]);
+    const Vec4 steps =
+        (Vec4::load(&levels[b]) * (kStepsAboveZero / kSubsteps) + Vec4::load(&kGridOffsets[b])) *
+        kSubsteps;
     const Vec4 position = clamp(steps, 0.0f, Vec4::load(&kLastEntries[b]));
     const auto indices = truncate_to_ints(position);
     const auto entry = [&](uint32_t lane) {

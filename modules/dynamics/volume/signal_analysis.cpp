@@ -7,6 +7,7 @@ namespace qel {
 namespace {
 
 constexpr float kBandShare = 0.05f;  // Means are taken over 20 bands at every rate.
+constexpr float kCubeShare = 1.0f / 19.0f;
 // The range of the shape statistic, from a noise-like spectrum to one that a few bands dominate.
 constexpr float kNoiseShape = 0.044444446f;
 constexpr float kPeakedShape = 0.15f;
@@ -38,13 +39,14 @@ float shape_statistic(const PerBand<LogLevel>& levels, uint32_t bands) {
     cubes += deviation * deviation * deviation;
   }
   const float variance = kBandShare * squares;
-  return volume_safe_ratio(cubes / 19.0f * 0.055555556f, variance * std::sqrt(variance));
+  return volume_safe_ratio(kCubeShare * cubes * 0.055555556f, variance * std::sqrt(variance));
 }
 
 // 0 for noise, 1 for a voice or an instrument.
-float track_shape(float& shape, float statistic, float memory) {
+float track_shape(float& shape, float statistic, float memory, float adaptation) {
   constexpr float kPerShapeRange = 16.0f * 0.59210527f;
-  shape = std::clamp(statistic + (shape - statistic) * memory, kNoiseShape, kPeakedShape);
+  shape =
+      std::clamp(statistic + (shape - statistic) * memory * adaptation, kNoiseShape, kPeakedShape);
   return kPerShapeRange * (shape - kNoiseShape);
 }
 
@@ -91,7 +93,7 @@ AnalysisResult volume_signal_analysis(VolumeSignalAnalysis& state, const VolumeS
                                       const PerBand<LogLevel>& levels, uint32_t bands,
                                       float steering, const GateResult& gate) {
   const float shape_factor = steering * track_shape(state.shape, shape_statistic(levels, bands),
-                                                    table.shape_memory * gate.adaptation);
+                                                    table.shape_memory, gate.adaptation);
   volume_band_smoother(levels, gate.starts_anew(), table.smoother, table.smoother, 0.0f,
                        state.smoothed);
   const float flux = volume_spectral_flux(volume_specific_loudness(state.smoothed), bands,
