@@ -29,6 +29,27 @@ TEST(DialogBoostCurves, GrowInSmallStepsAndSpareTheBass) {
   }
 }
 
+// The tuned rows pass through the design unchanged; a fit that only comes near them would not.
+TEST(DialogBoostCurves, KeepTheTunedRowsExactly) {
+  const struct {
+    const PerBand<float>& row;
+    uint32_t band;
+    float value;
+  } anchors[] = {{kDialogBoost48000.slopes[0], 6, -0.0463867188f},
+                 {kDialogBoost48000.slopes[0], 19, -0.229736328f},
+                 {kDialogBoost48000.slopes[8], 13, -0.417175293f},
+                 {kDialogBoost48000.slopes[16], 5, -0.0783691406f},
+                 {kDialogBoost48000.slopes[16], 12, -0.666656494f},
+                 {kDialogBoost48000.references[0], 9, -0.256153882f},
+                 {kDialogBoost48000.references[16], 7, -0.248664826f},
+                 {kDialogBoost48000.references[16], 19, -0.127482131f}};
+  for (const auto& [row, band, value] : anchors) EXPECT_EQ(row[band], value) << band;
+  for (uint32_t amount = 0; amount <= kMaxDialogAmount; ++amount) {
+    EXPECT_EQ(kDialogBoost32000.slopes[amount][19], 0.0f) << "no band 19 at 32000 Hz";
+    EXPECT_EQ(kDialogBoost32000.references[amount][19], 0.0f);
+  }
+}
+
 TEST(DialogBoostCurves, GiveAFrequencyTheSameBoostAtEveryRate) {
   for (uint32_t amount = 0; amount <= kMaxDialogAmount; ++amount) {
     // The bands at 1313 and 9000 Hz, and their nearest neighbours at the other rates.
