@@ -69,6 +69,30 @@ TEST_F(HybridFilter, SortedOutputsAreTheModulatedFilters) {
   }
 }
 
+TEST_F(HybridFilter, TenOutputsMergeTheEightBandSplitAndHalveTheOthers) {
+  // The real half-band low-pass, by its odd taps; its centre tap is 0.5.
+  constexpr double kOddTaps[] = {0.018994875, -0.072931394, 0.30596632};
+  const auto halves = [&](ptrdiff_t slot, size_t band) {
+    Exact odd;
+    for (int n = 1; n <= 11; n += 2)
+      odd += kOddTaps[std::min(n, 12 - n) / 2] * exact(input(slot - n, band));
+    const Exact centre = 0.5 * exact(input(slot - 6, band));
+    return std::array{centre + odd, centre - odd};
+  };
+  const auto slots = analyse(kHybridMode10 | kHybridReorder);
+  for (size_t k = 0; k < kSlotCount; ++k) {
+    const auto y = [&](int q) { return filtered(k, 0, 8, q); };
+    const auto [low1, high1] = halves(k, 1);
+    const auto [low2, high2] = halves(k, 2);
+    const Exact expected[] = {y(0), y(1), y(2) + y(5), y(3) + y(4), y(6),
+                              y(7), low1, high1,       low2,        high2};
+    for (size_t bin = 0; bin < std::size(expected); ++bin) {
+      ASSERT_LT(std::abs(exact(slots[k][bin]) - expected[bin]), 1e-6)
+          << "slot " << k << " bin " << bin;
+    }
+  }
+}
+
 TEST_F(HybridFilter, AnalysisAndSynthesisAreADelayOfSixSlots) {
   for (const uint32_t flags : {kHybridMode10, kHybridMode10 | kHybridReorder, kHybridMode16,
                                kHybridMode16 | kHybridReorder}) {

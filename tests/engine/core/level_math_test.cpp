@@ -20,6 +20,10 @@ TEST(LevelMath, ApproximationsKeepTheirErrorBounds) {
   }
   EXPECT_FLOAT_EQ(fast_exp2(0.5f), 1.4142075f);
   EXPECT_EQ(fast_exp2(-200), 0);
+  EXPECT_NEAR(level_to_amplitude(-1), 3.16e-7, 0.01e-7);
+  EXPECT_FLOAT_EQ(fast_log2(0), -2.6666667f);
+  EXPECT_FLOAT_EQ(level_add(-0.3f, -0.3f), -0.3f + 0.023155929f);
+  EXPECT_EQ(level_add(0, -level_from_db(20)), 0);
   EXPECT_EQ(level_add(0.99f, 0.99f), 1);
 }
 
@@ -76,6 +80,19 @@ TEST(BandMap, InterpolatesLinearlyInFrequencyAndHoldsTheEnds) {
   EXPECT_EQ(band_map_set_curve(map, kBandLayout48000, mapped, 1, hz, gains + 1, 480),
             BandMapResult::kChanged);
   EXPECT_EQ(std::ranges::count(mapped, 410), 20);
+}
+
+TEST(BandMap, WeighsTheUserBandsByDistance) {
+  constexpr PerBand<uint32_t> kCentres = {10, 20, 10010, 20000};
+  const BandLayout layout(48000, 4, kCentres, kBandLayout48000.band_ends);
+  const uint32_t hz[] = {20, 20000};
+  const int32_t gains[] = {-500, 480};
+  BandMap map;
+  PerBand<int32_t> mapped{};
+  ASSERT_EQ(band_map_set_curve(map, layout, mapped, 2, hz, gains, 480), BandMapResult::kChanged);
+  EXPECT_EQ(map.weights[2], 0.25f);
+  EXPECT_EQ(map.indices[2], 0u);
+  EXPECT_EQ(mapped, (PerBand<int32_t>{-480, -480, 0, 480}));
 }
 
 TEST(BandMap, RefusesBadListsAndRecovers) {

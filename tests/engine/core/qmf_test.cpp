@@ -29,10 +29,11 @@ class Qmf : public testing::TestWithParam<Bank> {
 
   // Relative to 0 Hz, at a frequency in band spacings.
   double response_db(double spacings) const {
-    std::complex<double> sum;
+    const std::complex<double> turn = std::polar(1.0, pi * spacings / n_);
+    std::complex<double> sum, phasor = 1;
     double total = 0;
-    for (size_t n = 0; n < 10 * n_; ++n) {
-      sum += window(n) * std::polar(1.0, pi * spacings * n / n_);
+    for (size_t n = 0; n < 10 * n_; ++n, phasor *= turn) {
+      sum += window(n) * phasor;
       total += window(n);
     }
     return to_db(std::abs(sum) / total);
@@ -74,12 +75,14 @@ TEST_P(Qmf, PrototypeHasItsDesignedProperties) {
   for (size_t n = 0; n < n_; ++n) {
     double power = 0;
     for (size_t d = 0; d < 10; ++d) power += std::pow(window(n + d * n_), 2);
-    ASSERT_NEAR(power, 1, 3e-7) << n;
+    // At 64 bands all ten taps of position 0 are fixed points of the shape, which leave 2.04e-7.
+    ASSERT_NEAR(power, 1, 2.1e-7) << n;
   }
   EXPECT_NEAR(window(5 * n_), 0.86084, 1e-5);
   EXPECT_NEAR(response_db(0.5), -3.01, 0.02);
   EXPECT_NEAR(response_db(1), -34, 0.5);
-  for (double spacings = 1.5; spacings < n_; spacings += spacings < 4 ? 0.02 : 0.71)
+  // Side lobes are a fifth of a spacing apart, so this step finds each peak to within 0.05 dB.
+  for (double spacings = 1.5; spacings < n_; spacings += 0.02)
     ASSERT_LT(response_db(spacings), -73.7) << spacings;
 }
 
