@@ -110,7 +110,9 @@ uint32_t oru_prepare(OruInstance* instance, uint32_t blocks, const BufferDescrip
 uint32_t oru_prepare_alt(OruInstance* instance, const FrameBuffer& input,
                          const OruCallOptions& options = {});
 
-// Runs the prepared call. `output` must have the channel count that was returned for it.
+// Runs the prepared call. `output` must have the channel count that was returned for it. Where
+// that is the input's count, `output` may be the input itself: each block is read before it is
+// written.
 ProcessResult oru_process(OruInstance* instance, const BufferDescriptor& output, void* scratch);
 
 // ---- Settings ----------------------------------------------------------------------------------
