@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace qel::test {
@@ -21,5 +24,27 @@ inline CommandResult run_command(const std::string& command) {
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+// A folder of the test's own, in which commands run. It goes when the test ends.
+class CommandFolder {
+ public:
+  explicit CommandFolder(const std::string& name)
+      : path_(std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~CommandFolder() { std::filesystem::remove_all(path_); }
+
+  CommandFolder(const CommandFolder&) = delete;
+  CommandFolder& operator=(const CommandFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  CommandResult run(const std::string& command) const {
+    return run_command("cd '" + path_.string() + "'; " + command);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace qel::test

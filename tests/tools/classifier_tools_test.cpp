@@ -1,6 +1,5 @@
 // The classifier's evaluator, and the two steps of its training that must agree with the product.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,26 +16,20 @@
 namespace qel::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ClassifierTools : public testing::Test {
  protected:
-  ClassifierTools() { fs::create_directories(folder); }
-  ~ClassifierTools() override { fs::remove_all(folder); }
-
   CommandResult run(const std::string& program, const std::string& arguments) const {
-    return run_command("cd '" + folder.string() + "'; '" + program + "' " + arguments);
+    return folder.run("'" + program + "' " + arguments);
   }
 
-  fs::path folder =
-      fs::path(testing::TempDir()) / ("qel-classify-test-" + std::to_string(getpid()));
+  const CommandFolder folder{"qel-classify-test"};
 };
 
 TEST_F(ClassifierTools, ClassifyReportsEveryFileItCanAndFailsForTheOthers) {
   for (const auto& [name, rate, channels, seconds] : {std::tuple{"a.wav", 96000, 2, 2.0},
                                                       {"slow.wav", 22050, 1, 2.0},
                                                       {"short.wav", 32000, 6, 0.5}}) {
-    render::SoundWriter writer(folder / name, rate, channels);
+    render::SoundWriter writer(folder.path() / name, rate, channels);
     writer.write(interleave(diffuse_noise(channels, seconds * rate, -30)));
     writer.finish();
   }
@@ -52,7 +45,7 @@ TEST_F(ClassifierTools, ClassifyReportsEveryFileItCanAndFailsForTheOthers) {
 TEST_F(ClassifierTools, TheTrainingSeesTheFeaturesThatTheProductScores) {
   const Audio audio = {babble(256 * 201, 44100, -20), pink_noise(256 * 201, -40)};
   const std::vector<float> samples = interleave(audio);
-  std::ofstream(folder / "raw", std::ios::binary)
+  std::ofstream(folder.path() / "raw", std::ios::binary)
       .write(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float));
   const std::string rows = run(QEL_FEATURES, "44100 2 <raw").output;
   KvFeatureVector last;

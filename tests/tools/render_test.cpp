@@ -1,6 +1,5 @@
 // qel-render, run as a user runs it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,17 +15,14 @@ namespace fs = std::filesystem;
 
 class Render : public testing::Test {
  protected:
-  Render() { fs::create_directories(folder_); }
-  ~Render() override { fs::remove_all(folder_); }
-
   void write(const std::string& name, const Audio& audio, uint32_t rate = 48000) const {
-    render::SoundWriter writer(folder_ / name, rate, audio.size());
+    render::SoundWriter writer(folder_.path() / name, rate, audio.size());
     writer.write(interleave(audio));
     writer.finish();
   }
 
   Audio read(const std::string& name) const {
-    render::SoundReader reader(folder_ / name);
+    render::SoundReader reader(folder_.path() / name);
     std::vector<float> samples(reader.frames() * reader.channels());
     reader.read(samples);
     return deinterleave(samples, reader.channels());
@@ -37,21 +33,20 @@ class Render : public testing::Test {
     info.samplerate = 48000;
     info.channels = static_cast<int>(audio.size());
     info.format = SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    const render::SoundFileHandle file(sf_open((folder_ / name).c_str(), SFM_WRITE, &info),
+    const render::SoundFileHandle file(sf_open((folder_.path() / name).c_str(), SFM_WRITE, &info),
                                        sf_close);
     sf_writef_float(file.get(), interleave(audio).data(), std::ssize(audio[0]));
   }
 
   // Both output streams together.
   CommandResult run(const std::string& arguments, const std::string& before = "") const {
-    return run_command("cd '" + folder_.string() + "'; " + before + " '" QEL_RENDER "' " +
-                       arguments + " 2>&1");
+    return folder_.run(before + " '" QEL_RENDER "' " + arguments + " 2>&1");
   }
 
-  ptrdiff_t file_count() const { return std::distance(fs::directory_iterator(folder_), {}); }
+  ptrdiff_t file_count() const { return std::distance(fs::directory_iterator(folder_.path()), {}); }
 
  private:
-  fs::path folder_ = fs::path(testing::TempDir()) / ("qel-render-test-" + std::to_string(getpid()));
+  const CommandFolder folder_{"qel-render-test"};
 };
 
 bool contains(const std::string& text, const std::string& part) {
