@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "engine/core/level_math.h"
+
 namespace qel {
 namespace {
 
@@ -30,7 +32,8 @@ constexpr FallingRamp kDullness = {level_from_db(-2.5), level_from_db(2.5), 0.00
 // From -84.99 to -69.99 dB.
 constexpr FallingRamp kFaintness = {-0.653769255f, -0.538384616f, -0.0182265621f, 0.0338541679f};
 
-float smooth(float state, float input) { return 0.989990234f * state + 0.0100097656f * input; }
+// The share of its past that the smoothed shape keeps in each block.
+constexpr float kShapeMemory = 0.989990234f;
 
 // Of the bands from `first` on, without the highest.
 LogLevel upper_sum(const BandLevels& levels, uint32_t first, uint32_t bands) {
@@ -51,8 +54,8 @@ LogLevel upper_slope(const BandLevels& levels, uint32_t bands) {
 
 float dialog_shape_process(DialogShape& shape, uint32_t bands, const BandLevels& background) {
   const LogLevel top_level = kOneSeventh * upper_sum(background, 2 * bands / 3 - 1, bands);
-  shape.slope = smooth(shape.slope, upper_slope(background, bands));
-  shape.top_level = smooth(shape.top_level, top_level);
+  shape.slope = one_pole(kShapeMemory, shape.slope, upper_slope(background, bands));
+  shape.top_level = one_pole(kShapeMemory, shape.top_level, top_level);
   return 1.0f - std::max(kDullness(shape.slope), kFaintness(shape.top_level));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "blocks/float_bits.h"
+#include "engine/core/level_math.h"
 
 namespace qel {
 namespace {
@@ -21,17 +22,13 @@ constexpr float kMixedDoubtedBelow = 0.45f;
 constexpr float kPlainBelow = 0.25f;
 constexpr float kPlainDoubtedAbove = 0.55f;
 
-constexpr float smooth(float state, float target, float keep) {
-  return state * keep + (1.0f - keep) * target;
-}
-
 // The confidence in music, damped by that in a rival.
 constexpr float music_without(const KvSteerState& state, float rival) {
   return (1.0f - rival * rival) * state.music;
 }
 
 float follow(float& value, float target, const KvSteerRates& rates) {
-  return value = smooth(value, target, target > value ? rates.rise : rates.fall);
+  return value = one_pole(target > value ? rates.rise : rates.fall, value, target);
 }
 
 // 12 s, shortened by as much as the average lies away from one half.
@@ -65,26 +62,27 @@ void kv_steer_init(KvSteerState& state, uint32_t sample_rate) {
 void kv_steer_peak_hold(KvSteerState& state, const KvDecision& decision) {
   const auto hold = [&](float& held, KvClass id) {
     const float confidence = decision[id].confidence;
-    held = confidence > held ? confidence : smooth(held, confidence, state.rates.hold);
+    held = confidence > held ? confidence : one_pole(state.rates.hold, held, confidence);
   };
   hold(state.speech, KvClass::kSpeech);
   hold(state.music, KvClass::kMusic);
   hold(state.noise, KvClass::kNoise);
   hold(state.effects, KvClass::kEffects);
   if (decision.best != KvClass::kNoise && decision.best != KvClass::kEffects) {
-    state.secondary = smooth(state.secondary, decision.secondary.confidence, state.rates.hold);
+    state.secondary = one_pole(state.rates.hold, state.secondary, decision.secondary.confidence);
   }
 }
 
 float kv_steer_leveler(KvSteerState& state) {
   KvLevelerMode& mode = state.leveler;
-  mode.average = 0.0024999976f * state.secondary + 0.9975f * mode.average;
+  constexpr float kAverageMemory = 0.9975f;  // The share of the average that a decision keeps.
+  mode.average = one_pole(kAverageMemory, mode.average, state.secondary);
   advance_hold(mode, state.rates.leveler_hold);
-  mode.smoothed_flag = smooth(mode.smoothed_flag, mode.mixed ? 1.0f : 0.0f, state.rates.flag);
+  mode.smoothed_flag = one_pole(state.rates.flag, mode.smoothed_flag, mode.mixed ? 1.0f : 0.0f);
 
   const float if_mixed = 1.0f - std::max(state.effects, state.noise);
   const float if_plain = 1.0f - state.noise * (1.0f - state.speech);
-  return smooth(if_mixed, if_plain, mode.smoothed_flag);
+  return mode.smoothed_flag * if_mixed + (1.0f - mode.smoothed_flag) * if_plain;
 }
 
 float kv_steer_tqa(KvSteerState& state) {
@@ -101,7 +99,7 @@ float kv_steer_surround_compressor(KvSteerState& state) {
 
 float kv_steer_virtualizer(KvSteerState& state) {
   const float target = music_without(state, std::max({state.noise, state.effects, state.speech}));
-  state.virtualizer = smooth(state.virtualizer, target, state.rates.virtualizer);
+  state.virtualizer = one_pole(state.rates.virtualizer, state.virtualizer, target);
   const float u = std::clamp(1.3333334f * state.virtualizer, 0.0f, 1.0f);
   if (u <= 0.3f) return 1.0f - 0.33333334f * u;
   if (u < 0.7f) return 1.0f - (0.5f + (u - 0.5f) * 2.0f);
