@@ -32,6 +32,13 @@ std::vector<T> write(SampleFormat format, Floats samples) {
   return result;
 }
 
+TEST(Buffers, EachFormatHasItsSize) {
+  const uint32_t bytes[] = {0, 1, 0, 4, 2, 4, 4, 4, 8, 0};
+  for (uint32_t code = 0; code < std::size(bytes); ++code)
+    EXPECT_EQ(sample_format_bytes(SampleFormat{code}), bytes[code]) << code;
+  EXPECT_EQ(sample_format_bytes(SampleFormat{0x80000007}), 0u);
+}
+
 TEST(Buffers, InputIsScaledAndGuarded) {
   EXPECT_EQ(read<int16_t>(kInt16, {-32768, 16384}), (Floats{-1, 0.5f}));
   EXPECT_EQ(read<int32_t>(kInt32, {INT32_MIN, 1 << 29}), (Floats{-1, 0.25f}));
