@@ -52,7 +52,7 @@ constexpr float level_to_amplitude(LogLevel level) {
 void level_to_linear_vec_any(float* out, const float* in, float k, uint32_t n);
 inline constexpr auto& level_to_linear_vec = level_to_linear_vec_any;
 
-// log2(x) within 0.0098, and exact at the powers of two. Zero gives -2.6666667.
+// log2(x) within 0.0098, and within 1.2e-7 at the powers of two. Zero gives -2.6666667.
 constexpr float fast_log2(float x) {
   const auto [m, e] = split_float(x);
   return (-1.3333334f * m + 4.0f) * m + (static_cast<float>(e) - 2.6666667f);
