@@ -84,6 +84,7 @@ TEST(RendererObjects, FollowPositionZoneAndSnap) {
       {"unknown zone", {.position = at(1, 0), .zone = 6}, {0, 1}},
       {"snapped", {.position = {6553, 0, 0}, .size_mode = 1, .snap = 1}, {1}},
       {"too far to snap", {.position = {6554, 0, 0}, .snap = 1}, {0.809f, 0, 0.5878f}},
+      {"only a flag of 1 snaps", {.position = {6553, 0, 0}, .snap = 2}, {0.809f, 0, 0.5878f}},
       {"no snapping out of the zone",
        {.position = at(0, 0), .zone = 5, .snap = 1},
        {0, 0, 0, 0, 1}},
