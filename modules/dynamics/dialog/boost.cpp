@@ -99,12 +99,12 @@ void smooth_across_bands(BandLevels& boosts, uint32_t bands, uint32_t active_ban
   constexpr std::array<float, kReach + 1> kWindowWeights = {0.100006104f, 0.0833435059f,
                                                             0.0714416504f, 0.0625f, 0.0555419922f};
   const float own_weight = static_cast<float>(active_bands) * (0.5f / static_cast<float>(bands));
-  const float normalise = 1.0f / (0.5f + own_weight);
+  const float total_weight = 0.5f + own_weight;
 
   LogLevel window = std::accumulate(&boosts[0], &boosts[kReach + 1], 0.0f);
   for (uint32_t b = 0; b < bands; ++b) {
     const float window_weight = kWindowWeights[std::min({b, bands - 1 - b, kReach})];
-    const LogLevel smoothed = (own_weight * boosts[b] + window_weight * window) * normalise;
+    const LogLevel smoothed = (own_weight * boosts[b] + window_weight * window) / total_weight;
     const LogLevel entering = b + kReach + 1 < bands ? boosts[b + kReach + 1] : 0.0f;
     const LogLevel leaving = b >= kReach ? boosts[b - kReach] : 0.0f;
     window = (window + (entering - leaving - boosts[b])) + smoothed;

@@ -37,7 +37,7 @@ constexpr PerRate<DialogGainTuning> kTuning = {
                   0.0380042829f,  0.0365118906f,  0.0337261036f, 0.0260706153f, 0.0181859992f,
                   0.0117608551f,  0.00421528006f, 0.0f,          0.0f,          0.0f}}};
 
-constexpr QuarterLevel kInitialLoudness = quarter_level_from_db(-60);
+constexpr QuarterLevel kInitialLoudness = -0.11538462f;  // -60 dB, as tuned: a float step below.
 constexpr QuarterLevel kLowestDialogLoudness = quarter_level_from_db(-80);
 constexpr QuarterLevel kLowestBackgroundLoudness = quarter_level_from_db(-100);
 // A background is left alone up to here, and ducked in full from 10 dB higher.
@@ -85,9 +85,10 @@ void update_targets(const DialogGain& ducking, DialogGain::Group& group, const B
     const Vec4 audibility = kAudibilitySlope * (background - kInaudibleBackground);
     const Vec4 room =
         Vec4::load(&ducking.dialog_loudness[b]) - Vec4::load(&tuning.margins[b]) - background;
-    const Vec4 wanted = max(min(confidence, audibility), 0.0f) * min(room, 0.0f);
-    one_pole<Vec4>(tuning.target_pole, Vec4::load(&group.targets[b]), wanted)
-        .store(&group.targets[b]);
+    const Vec4 share = max(min(confidence, audibility), 0.0f);
+    const Vec4 target = Vec4::load(&group.targets[b]);
+    const float pole = tuning.target_pole;
+    (pole * target + (1.0f - pole) * share * min(room, 0.0f)).store(&group.targets[b]);
   }
 }
 

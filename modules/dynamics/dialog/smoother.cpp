@@ -15,6 +15,12 @@ constexpr PerRate<DialogSmootherSpeed> kRising = {{0.936746776f, -0.715366423f, 
 constexpr LogLevel kFloor = level_from_db(-120);
 constexpr LogLevel kRipple = level_from_db(2);
 constexpr LogLevel kMaxExcess = level_from_db(8);
+constexpr LogLevel kFullSpeedChange = level_from_db(10);
+
+// How far a change of `size` exceeds the ripple, up to kMaxExcess from a change of 10 dB on.
+Vec4 excess_over_ripple(Vec4 size) {
+  return select(size > kFullSpeedChange, kMaxExcess, max(size - kRipple, 0.0f));
+}
 
 Vec4 coefficient(const DialogSmootherSpeed& speed, Vec4 excess) {
   return speed.constant + speed.linear * (4.0f * excess) +
@@ -33,7 +39,7 @@ const GroupLevels& dialog_smoother_process(DialogSmoother& smoother, const BandP
     for (uint32_t b = 0; b < kMaxBands; b += kLanes) {
       const Vec4 level = Vec4::load(&smoother.levels[g][b]);
       const Vec4 change = max(Vec4::load(&powers[g][b]) + level_offset, kFloor) - level;
-      const Vec4 excess = clamp(abs(change) - kRipple, 0.0f, kMaxExcess);
+      const Vec4 excess = excess_over_ripple(abs(change));
       const Vec4 speed = select(change < 0.0f, coefficient(smoother.falling, excess),
                                 coefficient(smoother.rising, excess));
       (level + speed * change).store(&smoother.levels[g][b]);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "modules/dynamics/dialog/noise_floor.h"
 #include "modules/dynamics/dialog/shape.h"
@@ -86,6 +88,25 @@ TEST(DialogNoiseFloor, RisesToSteadySoundButNotToSpeechAtTheSamePaceAtEveryRate)
     EXPECT_NEAR(background_after_a_rise(rate, 5, -1.0f), -40 - 30 * std::exp(-1 / 2.66), 0.3);
     EXPECT_NEAR(background_after_a_rise(rate, 0, 1.0f), -70, 0.1);
   }
+}
+
+TEST(DialogNoiseFloor, SteeringLeavesTheStatisticsWhereTheyStood) {
+  DialogNoiseFloor tracker;
+  dialog_noise_floor_init(tracker, 48000);
+  DialogAnalysis analysis = {.groups = 2, .bands = 20};
+  for (uint32_t block = 0; block < 77; ++block) {
+    analysis.levels[0] = analysis.levels[1] = flat(-60 + block % 7);
+    dialog_noise_floor_process(tracker, analysis, {});
+  }
+  // The statistics hold padding, so they are compared byte for byte as a whole.
+  std::vector<std::byte> before(sizeof(tracker.statistics));
+  std::memcpy(before.data(), &tracker.statistics, before.size());
+  for (uint32_t block = 0; block < 30; ++block) {
+    analysis.levels[0] = analysis.levels[1] = flat(-30 - block % 5);
+    dialog_noise_floor_process(tracker, analysis, 0.5f);
+  }
+  EXPECT_EQ(std::memcmp(before.data(), &tracker.statistics, before.size()), 0);
+  EXPECT_GT(db(tracker.background[1][3]), -60);
 }
 
 TEST(DialogThreshold, OnlyWhatStandsOutMovesTheActiveLevel) {

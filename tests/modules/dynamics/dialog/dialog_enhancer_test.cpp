@@ -61,6 +61,7 @@ TEST(DialogEnhancer, AddsItsGainsToThePowersAndTheMeterOfTheGroupsAndBandsInUse)
       EXPECT_EQ(db(e.gains[g][10]) < -1, g > 0 && g < groups) << g;
       EXPECT_EQ(e.powers[g][10], input[g][10] + e.gains[g][10]);
       EXPECT_EQ(e.gains[g][19], 0.0f);
+      EXPECT_EQ(e.powers[g][19], g < groups ? 0.0f : input[g][19]) << g;
     }
   }
 }
@@ -80,6 +81,31 @@ TEST(DialogEnhancer, AtZeroOnlyListens) {
     for (uint32_t i = 1; i < 6; ++i) e->process(3, {talk(Enhancer::kLastBlock + i), flat(-45)});
   }
   EXPECT_NEAR(db(idle.gains[0][12]), db(working.gains[0][12]), 0.1);
+}
+
+TEST(DialogEnhancer, DuckingAloneBoostsTheCentreAlongTheFirstCurve) {
+  Enhancer e;
+  e.controls.amount = 0;
+  for (uint32_t block = 0; block <= Enhancer::kLastBlock; ++block) {
+    e.process(3, {talk(block, -60), flat(-65), flat(-65)});
+  }
+  // That curve starts at band 6, and the spreading reaches down to band 2.
+  EXPECT_GT(db(e.gains[kCentreGroup][12]), 3);
+  EXPECT_EQ(e.gains[kCentreGroup][1], 0.0f);
+  EXPECT_LT(db(e.gains[kFrontGroup][12]), -1);
+}
+
+TEST(DialogEnhancer, SaturatesTheMeterAtSixteenBits) {
+  Enhancer e;
+  e.talk_over_noise(3);
+  MeterGains meter = {};
+  meter.fill(INT16_MAX - 1);
+  e.powers = {3, e.bands, {talk(Enhancer::kLastBlock + 1), flat(-45), flat(-45)}};
+  e.gains = {3, e.bands};
+  dialog_enhancer_process(e.state, e.controls, e.powers, e.gains, &meter);
+  ASSERT_GT(db(e.gains[kCentreGroup][10]), 1);
+  EXPECT_EQ(meter[10], INT16_MAX);
+  EXPECT_EQ(meter[0], INT16_MAX - 1);
 }
 
 TEST(DialogEnhancer, BoostsTheFrontsOnlyWhileTheCentreIsSilent) {
