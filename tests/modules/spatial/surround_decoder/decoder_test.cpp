@@ -73,6 +73,32 @@ TEST(SurroundDecoder, PutsOppositePhaseIntoBothSurroundsInPhase) {
   }
 }
 
+// A single source leaves no ambience: all of it is steered, each output getting 8 times its gains
+// applied to the two inputs, and the sides turned by a quarter. Half-way between two speakers both
+// get 0.54 of the amplitude, which is 2.3 dB less power than at either speaker.
+TEST(SurroundDecoder, PansASourceByItsRegionsGainsAlone) {
+  constexpr float kHalfwayCos = 0.9238795f;  // Of pi / 8.
+  constexpr float kHalfwaySin = 0.38268343f;
+  constexpr struct {
+    Complex left, right;
+    std::array<Complex, 6> expected;  // L, R, centre, LFE, Ls, Rs.
+  } kCases[] = {
+      {{kHalfwayCos, 0}, {kHalfwaySin, 0}, {{{0.60723f, 0}, {}, {0.60723f, 0}, {}, {}, {}}}},
+      {{0.4f, 0}, {0.9f, 0}, {{{}, {0.56101f, 0}, {0.63471f, 0}, {}, {}, {}}}},
+      {{-0.5f, 0}, {1, 0}, {{{}, {0.12945f, 0}, {}, {}, {}, {0, -1.14014f}}}},
+      {{1, 0}, {-0.5f, 0}, {{{0.12945f, 0}, {}, {}, {}, {0, 1.14014f}, {}}}},
+  };
+  for (const auto& c : kCases) {
+    Decoder decoder;
+    decoder.play_constant(c.left, c.right);
+    for (uint32_t channel = 0; channel < c.expected.size(); ++channel) {
+      const Complex value = decoder.frame.slot(channel, 3)[30];
+      EXPECT_NEAR(value.re, c.expected[channel].re, 1e-4) << c.left.re << ", channel " << channel;
+      EXPECT_NEAR(value.im, c.expected[channel].im, 1e-4) << c.left.re << ", channel " << channel;
+    }
+  }
+}
+
 TEST(SurroundDecoder, KeepsAnOnsetInFrontAndThenOpensUp) {
   Decoder decoder;
   decoder.virtualized = true;  // No delayed sound blurs the picture.
