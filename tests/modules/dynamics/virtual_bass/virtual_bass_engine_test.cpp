@@ -31,16 +31,22 @@ INSTANTIATE_TEST_SUITE_P(Rates, VirtualBassEngine, testing::Values(32000u, 48000
 
 TEST_P(VirtualBassEngine, EachModeAddsItsHarmonicsAtTheirGains) {
   constexpr double kSubgainsDb[] = {-2, -9, -12};
-  // The wider filter banks have another phase, in which the 2nd harmonic loses a further 1 dB.
-  const double tolerance_db = GetParam() > 48000 ? 2.3 : 1.3;
+  // The 2nd harmonic of the positive frequencies comes out 1.1 to 1.5 dB under its setting: its
+  // source at 60 Hz lies 0.3 to 0.7 dB down the slope of QMF band 0, and the rest is lost in the
+  // grains. The negative frequencies that reach band 0 make a small second part, which adds up to
+  // 0.5 dB with the 64-band bank and takes 0.5 dB off with the wider banks, whose band 0 is a
+  // quarter turn apart.
+  const double second_offset_db = GetParam() > 48000 ? -2.1 : -1.05;
   oru_set_virtual_bass_mix_freqs(rig, 0, 938);
   for (int mode = 0; mode <= 3; ++mode) {
     oru_set_virtual_bass_mode(rig, mode);
     for (const double level_db : {-10.0, -40.0}) {
       const auto harmonics = harmonics_db(60, level_db);
       for (int h = 0; h < 3; ++h) {
-        if (h < mode) {
-          EXPECT_NEAR(harmonics[h], kSubgainsDb[h], tolerance_db) << mode << ' ' << h;
+        if (h == 0 && mode > 0) {
+          EXPECT_NEAR(harmonics[h], kSubgainsDb[h] + second_offset_db, 0.2) << mode;
+        } else if (h < mode) {
+          EXPECT_NEAR(harmonics[h], kSubgainsDb[h], 1.3) << mode << ' ' << h;
         } else {
           EXPECT_LT(harmonics[h], -50) << mode << ' ' << h;
         }
