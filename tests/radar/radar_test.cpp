@@ -29,6 +29,12 @@ TEST(Radar, StaysInsideItsStatedSizesAndNeverAllocates) {
   for (const auto& [rate, scratch_size] : scratch_sizes) {
     EXPECT_EQ(radar_query_persistent_size({rate}), 1100u);
     EXPECT_EQ(radar_query_scratch_size({rate}), scratch_size);
+    {
+      CallerMemory memory(radar_query_persistent_size({rate}));
+      const size_t allocations = allocation_count();
+      radar_close(radar_open({rate}, memory.get()));
+      EXPECT_EQ(allocation_count(), allocations);
+    }
     for (const size_t offset : {0, 8, 16, 24}) {
       RadarRig radar(rate, offset);
       std::vector<float> block = interleave(diffuse_noise(8, radar.frames(1), -10));
