@@ -28,6 +28,33 @@ TEST(ClassifierInEngine, SpeechRaisesTheDialogValueAndMusicAndNoiseMoveTheOthers
   }
 }
 
+// The high rates process at 48000 Hz, so their smoothers must keep its time constants: any other
+// row of coefficients moves the TQA and virtualizer values at another pace.
+TEST(ClassifierInEngine, SteersAtTheHighRatesAsAt48000) {
+  const auto course = [](uint32_t rate) {
+    EngineRig engine({.sample_rate = rate});
+    const Signal music = tune(engine.samples(3), rate);
+    const size_t step = engine.samples(0.5);
+    std::vector<std::pair<float, float>> values;
+    for (size_t at = 0; at + step <= music.size(); at += step) {
+      engine.process(Audio(2, Signal(music.begin() + at, music.begin() + at + step)));
+      const ProcessResult& result = engine.last_result();
+      values.emplace_back(q31_to_float(result.tqa), q31_to_float(result.virtualizer));
+    }
+    return values;
+  };
+  const auto at_48000 = course(48000);
+  ASSERT_GT(at_48000.back().first, 0.5f) << "the music must move the values";
+  for (const uint32_t rate : {96000, 192000}) {
+    const auto values = course(rate);
+    ASSERT_EQ(values.size(), at_48000.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      EXPECT_NEAR(values[i].first, at_48000[i].first, 0.01f) << rate << " Hz at " << i;
+      EXPECT_NEAR(values[i].second, at_48000[i].second, 0.01f) << rate << " Hz at " << i;
+    }
+  }
+}
+
 using Setter = void (*)(OruInstance*, int32_t);
 
 struct Steered {
