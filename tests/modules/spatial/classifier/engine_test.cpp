@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include "engine/core/frame.h"
 #include "tests/modules/spatial/classifier/fixtures.h"
 #include "tests/support/engine_rig.h"
@@ -53,6 +57,23 @@ TEST(ClassifierInEngine, SteersAtTheHighRatesAsAt48000) {
       EXPECT_NEAR(values[i].second, at_48000[i].second, 0.01f) << rate << " Hz at " << i;
     }
   }
+}
+
+// The classifier hears the input before the input stage upmixes it or widens it for the bass.
+TEST(ClassifierInEngine, ClassifiesTheInputWhateverTheOutput) {
+  const Audio input = {tune(256 * 60, 48000), babble(256 * 60, 48000, -24)};
+  const auto steering = [&](ProcessingMode mode, bool bass_extraction) {
+    EngineRig engine;
+    engine.set_mode(mode);
+    oru_set_bass_extraction_enable(engine, bass_extraction);
+    engine.process(input);
+    return std::bit_cast<std::array<int32_t, 5>>(engine.last_result());
+  };
+  const auto stereo = steering(ProcessingMode::kStereo, false);
+  ASSERT_GT(std::min(stereo[1], stereo[2]), 0) << "the music and speech must have been heard";
+  EXPECT_EQ(steering(ProcessingMode::kSurround51, false), stereo);
+  EXPECT_EQ(steering(ProcessingMode::kVirtualSpeakers, false), stereo);
+  EXPECT_EQ(steering(ProcessingMode::kStereo, true), stereo);
 }
 
 using Setter = void (*)(OruInstance*, int32_t);
