@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include "engine/core/frame.h"
 #include "tests/modules/spatial/classifier/fixtures.h"
 #include "tests/support/engine_rig.h"
@@ -26,6 +30,50 @@ TEST(ClassifierInEngine, SpeechRaisesTheDialogValueAndMusicAndNoiseMoveTheOthers
     engine.process(diffuse_noise(2, engine.samples(1.5), -50));
     EXPECT_LT(q31_to_float(result.leveler), 0.3f);
   }
+}
+
+// The high rates process at 48000 Hz, so their smoothers must keep its time constants: any other
+// row of coefficients moves the TQA and virtualizer values at another pace.
+TEST(ClassifierInEngine, SteersAtTheHighRatesAsAt48000) {
+  const auto course = [](uint32_t rate) {
+    EngineRig engine({.sample_rate = rate});
+    const Signal music = tune(engine.samples(3), rate);
+    const size_t step = engine.samples(0.5);
+    std::vector<std::pair<float, float>> values;
+    for (size_t at = 0; at + step <= music.size(); at += step) {
+      engine.process(Audio(2, Signal(music.begin() + at, music.begin() + at + step)));
+      const ProcessResult& result = engine.last_result();
+      values.emplace_back(q31_to_float(result.tqa), q31_to_float(result.virtualizer));
+    }
+    return values;
+  };
+  const auto at_48000 = course(48000);
+  ASSERT_GT(at_48000.back().first, 0.5f) << "the music must move the values";
+  for (const uint32_t rate : {96000, 192000}) {
+    const auto values = course(rate);
+    ASSERT_EQ(values.size(), at_48000.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      EXPECT_NEAR(values[i].first, at_48000[i].first, 0.01f) << rate << " Hz at " << i;
+      EXPECT_NEAR(values[i].second, at_48000[i].second, 0.01f) << rate << " Hz at " << i;
+    }
+  }
+}
+
+// The classifier hears the input before the input stage upmixes it or widens it for the bass.
+TEST(ClassifierInEngine, ClassifiesTheInputWhateverTheOutput) {
+  const Audio input = {tune(256 * 60, 48000), babble(256 * 60, 48000, -24)};
+  const auto steering = [&](ProcessingMode mode, bool bass_extraction) {
+    EngineRig engine;
+    engine.set_mode(mode);
+    oru_set_bass_extraction_enable(engine, bass_extraction);
+    engine.process(input);
+    return std::bit_cast<std::array<int32_t, 5>>(engine.last_result());
+  };
+  const auto stereo = steering(ProcessingMode::kStereo, false);
+  ASSERT_GT(std::min(stereo[1], stereo[2]), 0) << "the music and speech must have been heard";
+  EXPECT_EQ(steering(ProcessingMode::kSurround51, false), stereo);
+  EXPECT_EQ(steering(ProcessingMode::kVirtualSpeakers, false), stereo);
+  EXPECT_EQ(steering(ProcessingMode::kStereo, true), stereo);
 }
 
 using Setter = void (*)(OruInstance*, int32_t);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "modules/spatial/classifier/classifier.h"
+#include "modules/spatial/classifier/front_end.h"
+#include "modules/spatial/classifier/scoring.h"
 #include "tests/modules/spatial/classifier/fixtures.h"
 #include "tests/support/frames.h"
 
@@ -36,6 +40,47 @@ TEST(Classifier, RestsWhileDisabledAndStartsAfreshWithADecisionInBlock21) {
       ASSERT_EQ(kv_last_decision(rig.module).is_new, block > 1 && block % 20 == 1) << block;
     }
     kv_free(rig.module);
+  }
+}
+
+// In each slot the stages run in turn, so that a decision scores the features completed in its own
+// slot, with the models of the rate.
+TEST(Classifier, ScoresTheFeaturesOfItsOwnSlot) {
+  for (const uint32_t rate : {32000, 44100, 48000}) {
+    SCOPED_TRACE(rate);
+    ModuleRig rig(rate);
+    kv_init(rig.module, true);
+    const KvRateIndex index = kv_rate_index(rate);
+    KvFrontEnd front;
+    KvBandFrame bands;
+    KvFeatures features;
+    kv_features_init(features, index);
+    TestFrame frame(6);
+    int decisions = 0;
+    for (uint32_t block = 1; block <= 45; ++block) {
+      frame.fill_noise(0.01f * static_cast<float>(1 + block % 7), block);
+      std::optional<KvFeatureVector> due;
+      for (uint32_t slot = 0; slot < frame.slots; ++slot) {
+        kv_front_process(front, frame, slot, bands);
+        kv_features_process(features, bands);
+        if (features.clock.decision_due()) due = features.vector;
+      }
+      rig.process(frame);
+      const KvDecision decision = kv_last_decision(rig.module);
+      ASSERT_EQ(decision.is_new, due.has_value()) << block;
+      if (!due) continue;
+      ++decisions;
+      for (float& feature : *due) feature *= 0.5f;
+      const std::pair<KvClass, const KvModel*> kScored[] = {
+          {KvClass::kSpeech, &kKvSpeechModels[index]},
+          {KvClass::kMusic, &kKvMusicModels[index]},
+          {KvClass::kEffects, &kKvEffectsModels[index]},
+          {KvClass::kNoise, &kKvNoiseModels[index]}};
+      for (const auto& [id, model] : kScored) {
+        EXPECT_EQ(decision[id].score, kv_model_verdict(*model, *due).score) << block;
+      }
+    }
+    EXPECT_EQ(decisions, 2);
   }
 }
 
