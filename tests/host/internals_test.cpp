@@ -20,7 +20,14 @@ TEST_F(Internals, AFormatResolvesItsMask) {
   AudioFormat format;
   EXPECT_EQ(format.FromMediaType(nullptr), E_POINTER);
   EXPECT_EQ(format.Resolve(), E_INVALIDARG);
-  EXPECT_EQ(floats(2, 0x7).Resolve(), E_INVALIDARG);
+  std::vector<std::pair<std::wstring, uint64_t>> lines;
+  {
+    const auto trace = stand_in::watch_trace(
+        [&](const stand_in::TraceLine& line) { lines.emplace_back(line.text, line.keyword); });
+    EXPECT_EQ(floats(2, 0x7).Resolve(), E_INVALIDARG);
+  }
+  EXPECT_EQ(lines, (decltype(lines){{L"AudioFormat::Resolve: Enter", 0xFF00},
+                                    {L"AudioFormat::Resolve: Leave", 0xFF00}}));
   for (uint32_t channels = 1; channels <= 8; ++channels) {
     ASSERT_EQ(format.FromMediaType(media_type(float_format(48000, channels))), S_OK);
     EXPECT_EQ(CQELAPO::ChannelMaskImpliedSamplesPerFrame(format.Record().dwChannelMask), channels);

@@ -46,7 +46,11 @@ TEST_F(Logging, LinesCarryProviderLevelKeywordAndSource) {
     levels.push_back(line.level);
   });
   std::wstring source;
-  const auto events = stand_in::watch_event_log([&](const auto& entry) { source = entry.source; });
+  WORD type = 0;
+  const auto events = stand_in::watch_event_log([&](const auto& entry) {
+    source = entry.source;
+    type = entry.type;
+  });
   {
     const FunctionTrace scope(logger, kKeywordApi, L"F");
     scope.Info(L"value");
@@ -54,6 +58,8 @@ TEST_F(Logging, LinesCarryProviderLevelKeywordAndSource) {
   }
   EXPECT_EQ(levels, (std::vector{5, 4, 2, 5}));
   EXPECT_EQ(source, L"Corvane QEL3");
+  // A failure is entered as information: the text says what failed, not the entry's type.
+  EXPECT_EQ(type, EVENTLOG_INFORMATION_TYPE);
 }
 
 TEST_F(Logging, LinesAroundTheStackBuffersSizeArriveWhole) {

@@ -125,8 +125,18 @@ TEST_F(Server, RegistrationIsCompleteRepeatableAndReversible) {
                     {L"MaxInstances", 0xFFFFFFFFu},
                     {L"NumAPOInterfaces", 1u},
                     {L"APOInterface0", L"{5F1D93A2-6C48-4E07-8B3D-C7A2E9140F65}"}};
-  ASSERT_EQ(component.call("DllRegisterServer"), S_OK);
+  // The scripts run under the system's locale, the APO's record under the caller's.
+  std::map<std::wstring, LCID> locales;
+  {
+    const auto writes = stand_in::watch_registry(
+        [&](const auto& write) { locales[std::wstring(write.key)] = GetThreadLocale(); });
+    ASSERT_EQ(component.call("DllRegisterServer"), S_OK);
+  }
   EXPECT_EQ(keys_with_values(), expected);
+  for (const auto& [key, locale] : locales) {
+    EXPECT_EQ(locale, key == kApo ? LOCALE_USER_DEFAULT : LOCALE_SYSTEM_DEFAULT) << key;
+  }
+  EXPECT_EQ(GetThreadLocale(), LOCALE_USER_DEFAULT);
 
   UniqueRegistryKey stale;
   registry_create(HKEY_CLASSES_ROOT, (kClass.substr(5) + L"\\Stale").c_str(), stale);
