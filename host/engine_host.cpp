@@ -29,8 +29,8 @@ constexpr int32_t g_stereoDownmixMatrix[] = {
     8192,  8192,   // LFE, at -6 dB.
     16384, 0,      // Surround left.
     0,     16384,  // Surround right.
-    16384, 0,      // Height left.
-    0,     16384,  // Height right.
+    16384, 0,      // Second surround left.
+    0,     16384,  // Second surround right.
 };
 
 OutputMode VirtualizedStereo(uint32_t formFactor, bool heights) {
