@@ -1,4 +1,5 @@
-// Where each input channel ends up, with the surround decoder off.
+// Where each input channel ends up, with the surround decoder off: through the idle chain, through
+// the band section, and through a custom matrix.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -104,12 +105,15 @@ double tone_hz(uint32_t channel, double base_hz) {
   return channel == 3 ? 120 : base_hz + 500 * channel;
 }
 
-std::string trace_routes(EngineRig& engine, uint32_t rate, Layout input, double base_hz) {
+std::string trace_routes(EngineRig& engine, uint32_t rate, Layout input, double base_hz,
+                         bool band_section = false) {
   const size_t length = 12 * engine.block_length();
   Audio tones;
   for (uint32_t c = 0; c < input.channels; ++c)
     tones.push_back(sine(length, tone_hz(c, base_hz), rate, 0.05));
   oru_set_surround_decoder_enable(engine, 0);
+  // The leveler measures stereo as mid and side, and scales the upper band by channel group.
+  oru_set_volume_leveler_enable(engine, band_section);
 
   std::string routes;
   for (const Signal& output : engine.process(tones, {.mode_word = input.mode_word})) {
@@ -146,10 +150,13 @@ TEST_P(Routing, EachLayoutReachesTheRightChannels) {
     // The virtualizers' crosstalk does not reach into the upper band.
     if (base_hz > 24000 && route.mode >= kHeadphones && route.input.channels > 2) continue;
     SCOPED_TRACE(testing::Message() << "route " << &route - kRoutes);
-    EngineRig plain({.sample_rate = rate}), custom({.sample_rate = rate});
+    EngineRig plain({.sample_rate = rate}), levelled({.sample_rate = rate}),
+        custom({.sample_rate = rate});
     plain.set_mode(route.mode);
+    levelled.set_mode(route.mode);
     reverse_outputs(custom, route.mode);
     EXPECT_EQ(trace_routes(plain, rate, route.input, base_hz), route.outputs);
+    EXPECT_EQ(trace_routes(levelled, rate, route.input, base_hz, true), route.outputs);
     EXPECT_EQ(trace_routes(custom, rate, route.input, base_hz), reversed(route.outputs));
   }
 }
