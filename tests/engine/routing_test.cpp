@@ -176,6 +176,18 @@ TEST(Lfe, KeepsItsBassAtUnitGainAndLosesTheRest) {
   EXPECT_LT(band_db(output, 2000, 48000, 96000), -90);
 }
 
+// The headphone virtualizer mixes the LFE into both ears at -3 dB, after the chain has taken back
+// the 10 dB that the LFE carries.
+TEST(Lfe, ReachesBothEarsOfTheHeadphonesAtMinusThreeDecibels) {
+  for (const ProcessingMode mode : {kHeadphones, kHeadphonesHeights}) {
+    EngineRig engine;
+    engine.set_mode(mode);
+    const Audio output = engine.process(solo(6, 3, sine(engine.samples(0.5), 50, 48000, 0.5)));
+    for (const Signal& ear : output)
+      EXPECT_NEAR(tone_db(second_half(ear), 50, 48000), to_db(0.5 * 0.70710677), 0.3);
+  }
+}
+
 TEST(CustomMatrix, IsInputMajorAndClamped) {
   EngineRig engine;
   const int32_t matrix[] = {8192, -5, 40000, /* right: */ 0, 0, 4096};
@@ -196,6 +208,26 @@ TEST(CustomMatrix, ACountThatChangesAloneIsTakenUp) {
   for (const auto& [count, channels] : {std::pair{3, 3u}, {4, 4u}, {11, 2u}, {10, 10u}, {-1, 2u}}) {
     oru_set_output_mode(engine, kStereo, count, zeros);
     EXPECT_EQ(engine.process(silence(2, 256)).size(), channels);
+  }
+}
+
+// The matrix leaves out the channels that are silent, and so has to take them in again once they
+// sound: here those that stereo input leaves empty.
+TEST(CustomMatrix, TakesInChannelsThatBeginToSound) {
+  EngineRig engine;
+  oru_set_surround_decoder_enable(engine, 0);
+  std::vector<int32_t> identity(36);
+  for (uint32_t c = 0; c < 6; ++c) identity[c * 6 + c] = 16384;
+  oru_set_output_mode(engine, kSurround51, 6, identity.data());
+  engine.process(diffuse_noise(2, 4096, -20));
+
+  Audio tones;
+  for (uint32_t c = 0; c < 6; ++c) tones.push_back(sine(8192, tone_hz(c, 1000), 48000, 0.1));
+  const Audio output = engine.process(tones);
+  for (uint32_t c = 0; c < 6; ++c) {
+    // With a matrix the LFE keeps the 10 dB that it carries through the chain.
+    EXPECT_NEAR(tone_db(second_half(output[c]), tone_hz(c, 1000), 48000), c == 3 ? -10 : -20, 1)
+        << c;
   }
 }
 

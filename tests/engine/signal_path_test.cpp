@@ -1,4 +1,4 @@
-// What the engine does to sound while its modules are idle.
+// What the engine does to sound while its modules are idle, and how its gains reach them.
 #include <gtest/gtest.h>
 
 #include "tests/support/engine_rig.h"
@@ -52,6 +52,31 @@ TEST(SignalPath, GainsAreAppliedAndClamped) {
       EXPECT_NEAR(fit_delayed(input, engine.process({input, input})[0], engine.delay()).gain_db,
                   c.expected_db, 0.02);
     }
+  }
+}
+
+// The pregain is a gain that was applied ahead of the engine: the band stages take it off the
+// levels they measure. The surround compressor lifts surrounds that it measures below -32 dB, and
+// no others.
+TEST(SignalPath, ThePregainShiftsTheLevelsThatTheBandStagesMeasure) {
+  struct Case {
+    double surround_db;
+    int32_t pregain;
+    double boost_db;
+  };
+  for (const Case c : {Case{-12, 0, 0}, {-12, 480, 6}, {-45, 0, 6}, {-45, -480, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.surround_db << " dB, pregain " << c.pregain);
+    Audio input = diffuse_noise(6, 12000, -60);
+    input[4] = input[5] = sine(12000, 2250, 48000, from_db(c.surround_db));
+    const auto surround_db = [&](int32_t boost) {
+      EngineRig engine({.kv_off = true});
+      engine.set_mode(ProcessingMode::kVirtualSpeakers);
+      oru_set_surround_decoder_enable(engine, 0);
+      oru_set_surround_boost(engine, boost);
+      oru_set_pregain(engine, c.pregain);
+      return rms_db(second_half(engine.process(input)[4]));
+    };
+    EXPECT_NEAR(surround_db(96) - surround_db(0), c.boost_db, 0.2);
   }
 }
 
