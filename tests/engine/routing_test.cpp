@@ -188,6 +188,29 @@ TEST(Lfe, ReachesBothEarsOfTheHeadphonesAtMinusThreeDecibels) {
   }
 }
 
+// An upmix that makes heights marks them as heights for the stages after it.
+TEST(Upmix, GivesTheHeightsThatItMakesTheHeightFilter) {
+  const Audio input = diffuse_noise(2, 48000, -20);
+  for (const ProcessingMode mode : {kSurround51Heights, kSurround71Heights}) {
+    const auto render = [&](int32_t filter_mode) {
+      EngineRig engine;
+      engine.set_mode(mode);
+      oru_set_height_filter_mode(engine, filter_mode);
+      return engine.process(input);
+    };
+    const Audio plain = render(0), filtered = render(1);
+    const auto lift_db = [&](size_t channel) {
+      return band_db(second_half(filtered[channel]), 6000, 7500, 48000) -
+             band_db(second_half(plain[channel]), 6000, 7500, 48000);
+    };
+    const size_t channels = plain.size();
+    for (size_t c = 0; c < channels - 2; ++c) EXPECT_NEAR(lift_db(c), 0, 0.01) << c;
+    // The filter's peak of 5.9 dB at 6.9 kHz.
+    EXPECT_GT(lift_db(channels - 2), 4);
+    EXPECT_GT(lift_db(channels - 1), 4);
+  }
+}
+
 TEST(CustomMatrix, IsInputMajorAndClamped) {
   EngineRig engine;
   const int32_t matrix[] = {8192, -5, 40000, /* right: */ 0, 0, 4096};
