@@ -1,6 +1,7 @@
 // The contract of oru_prepare and oru_process, and of the calls that may run beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -160,6 +161,35 @@ TEST(Calls, TheResultReportsTheSteeringInForce) {
   EXPECT_EQ(result(nullptr), (std::array{INT32_MAX, INT32_MAX, 0, 0, INT32_MAX}));
   EXPECT_EQ(result(given), (std::array{1 << 30, 0, 1 << 29, 1 << 28, INT32_MAX}));
   EXPECT_EQ(result(withheld), (std::array{1 << 30, 0, 1 << 29, 1 << 28, INT32_MAX}));
+}
+
+// The meters describe the sound at the speakers before their calibration: the regulator path adds
+// the broadband gain to the band meter, less the calibration boost.
+TEST(Meters, FollowTheGainButLeaveOutTheCalibration) {
+  struct Case {
+    int32_t system_gain, calibration_boost;
+  };
+  const auto read = [](Case c) {
+    EngineRig engine({.profile = EngineProfile::kFull});
+    oru_set_system_gain(engine, c.system_gain);
+    oru_set_calibration_boost(engine, c.calibration_boost);
+    const Signal tone = sine(48000, 1000, 48000, 0.1);
+    engine.process({tone, tone});
+    std::array<uint32_t, 20> centres_hz{};
+    PerBand<int32_t> gains{}, levels{};
+    gains.fill(c.system_gain);  // Beyond the rate's bands.
+    oru_get_band_levels(engine, nullptr, centres_hz.data(), gains.data(), levels.data());
+    const auto tone_band = std::ranges::lower_bound(centres_hz, 1000u) - centres_hz.begin();
+    return std::pair{gains, levels[tone_band]};
+  };
+  const int32_t level = read({0, 0}).second;
+  ASSERT_GT(level, 0);
+  for (const Case c : {Case{160, 0}, {160, 96}, {-160, 0}, {-160, 192}, {0, 192}}) {
+    SCOPED_TRACE(testing::Message() << c.system_gain << " " << c.calibration_boost);
+    const auto [gains, tone_level] = read(c);
+    for (const int32_t gain : gains) EXPECT_NEAR(gain, c.system_gain, 1);
+    EXPECT_NEAR(tone_level - level, c.system_gain, 8);
+  }
 }
 
 TEST(Meters, BadBandListsAreRefused) {

@@ -1,4 +1,5 @@
-// Where each input channel ends up, with the surround decoder off.
+// Where each input channel ends up, with the surround decoder off: through the idle chain, through
+// the band section, and through a custom matrix.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -104,12 +105,15 @@ double tone_hz(uint32_t channel, double base_hz) {
   return channel == 3 ? 120 : base_hz + 500 * channel;
 }
 
-std::string trace_routes(EngineRig& engine, uint32_t rate, Layout input, double base_hz) {
+std::string trace_routes(EngineRig& engine, uint32_t rate, Layout input, double base_hz,
+                         bool band_section = false) {
   const size_t length = 12 * engine.block_length();
   Audio tones;
   for (uint32_t c = 0; c < input.channels; ++c)
     tones.push_back(sine(length, tone_hz(c, base_hz), rate, 0.05));
   oru_set_surround_decoder_enable(engine, 0);
+  // The leveler measures stereo as mid and side, and scales the upper band by channel group.
+  oru_set_volume_leveler_enable(engine, band_section);
 
   std::string routes;
   for (const Signal& output : engine.process(tones, {.mode_word = input.mode_word})) {
@@ -146,10 +150,13 @@ TEST_P(Routing, EachLayoutReachesTheRightChannels) {
     // The virtualizers' crosstalk does not reach into the upper band.
     if (base_hz > 24000 && route.mode >= kHeadphones && route.input.channels > 2) continue;
     SCOPED_TRACE(testing::Message() << "route " << &route - kRoutes);
-    EngineRig plain({.sample_rate = rate}), custom({.sample_rate = rate});
+    EngineRig plain({.sample_rate = rate}), levelled({.sample_rate = rate}),
+        custom({.sample_rate = rate});
     plain.set_mode(route.mode);
+    levelled.set_mode(route.mode);
     reverse_outputs(custom, route.mode);
     EXPECT_EQ(trace_routes(plain, rate, route.input, base_hz), route.outputs);
+    EXPECT_EQ(trace_routes(levelled, rate, route.input, base_hz, true), route.outputs);
     EXPECT_EQ(trace_routes(custom, rate, route.input, base_hz), reversed(route.outputs));
   }
 }
@@ -167,6 +174,41 @@ TEST(Lfe, KeepsItsBassAtUnitGainAndLosesTheRest) {
   EXPECT_NEAR(tone_db(output, 50, 96000), to_db(0.5), 0.2);
   // What is left is the tone, leaking through the filter bank's stop band.
   EXPECT_LT(band_db(output, 2000, 48000, 96000), -90);
+}
+
+// The headphone virtualizer mixes the LFE into both ears at -3 dB, after the chain has taken back
+// the 10 dB that the LFE carries.
+TEST(Lfe, ReachesBothEarsOfTheHeadphonesAtMinusThreeDecibels) {
+  for (const ProcessingMode mode : {kHeadphones, kHeadphonesHeights}) {
+    EngineRig engine;
+    engine.set_mode(mode);
+    const Audio output = engine.process(solo(6, 3, sine(engine.samples(0.5), 50, 48000, 0.5)));
+    for (const Signal& ear : output)
+      EXPECT_NEAR(tone_db(second_half(ear), 50, 48000), to_db(0.5 * 0.70710677), 0.3);
+  }
+}
+
+// An upmix that makes heights marks them as heights for the stages after it.
+TEST(Upmix, GivesTheHeightsThatItMakesTheHeightFilter) {
+  const Audio input = diffuse_noise(2, 48000, -20);
+  for (const ProcessingMode mode : {kSurround51Heights, kSurround71Heights}) {
+    const auto render = [&](int32_t filter_mode) {
+      EngineRig engine;
+      engine.set_mode(mode);
+      oru_set_height_filter_mode(engine, filter_mode);
+      return engine.process(input);
+    };
+    const Audio plain = render(0), filtered = render(1);
+    const auto lift_db = [&](size_t channel) {
+      return band_db(second_half(filtered[channel]), 6000, 7500, 48000) -
+             band_db(second_half(plain[channel]), 6000, 7500, 48000);
+    };
+    const size_t channels = plain.size();
+    for (size_t c = 0; c < channels - 2; ++c) EXPECT_NEAR(lift_db(c), 0, 0.01) << c;
+    // The filter's peak of 5.9 dB at 6.9 kHz.
+    EXPECT_GT(lift_db(channels - 2), 4);
+    EXPECT_GT(lift_db(channels - 1), 4);
+  }
 }
 
 TEST(CustomMatrix, IsInputMajorAndClamped) {
@@ -189,6 +231,26 @@ TEST(CustomMatrix, ACountThatChangesAloneIsTakenUp) {
   for (const auto& [count, channels] : {std::pair{3, 3u}, {4, 4u}, {11, 2u}, {10, 10u}, {-1, 2u}}) {
     oru_set_output_mode(engine, kStereo, count, zeros);
     EXPECT_EQ(engine.process(silence(2, 256)).size(), channels);
+  }
+}
+
+// The matrix leaves out the channels that are silent, and so has to take them in again once they
+// sound: here those that stereo input leaves empty.
+TEST(CustomMatrix, TakesInChannelsThatBeginToSound) {
+  EngineRig engine;
+  oru_set_surround_decoder_enable(engine, 0);
+  std::vector<int32_t> identity(36);
+  for (uint32_t c = 0; c < 6; ++c) identity[c * 6 + c] = 16384;
+  oru_set_output_mode(engine, kSurround51, 6, identity.data());
+  engine.process(diffuse_noise(2, 4096, -20));
+
+  Audio tones;
+  for (uint32_t c = 0; c < 6; ++c) tones.push_back(sine(8192, tone_hz(c, 1000), 48000, 0.1));
+  const Audio output = engine.process(tones);
+  for (uint32_t c = 0; c < 6; ++c) {
+    // With a matrix the LFE keeps the 10 dB that it carries through the chain.
+    EXPECT_NEAR(tone_db(second_half(output[c]), tone_hz(c, 1000), 48000), c == 3 ? -10 : -20, 1)
+        << c;
   }
 }
 

@@ -1,4 +1,4 @@
-// What the engine does to sound while its modules are idle.
+// What the engine does to sound while its modules are idle, and how its gains reach them.
 #include <gtest/gtest.h>
 
 #include "tests/support/engine_rig.h"
@@ -52,6 +52,77 @@ TEST(SignalPath, GainsAreAppliedAndClamped) {
       EXPECT_NEAR(fit_delayed(input, engine.process({input, input})[0], engine.delay()).gain_db,
                   c.expected_db, 0.02);
     }
+  }
+}
+
+// A gain beyond its range acts as the end of the range, and the two boosts together give at most
+// 12 dB. Every gain counts here: the leveler and the modeler are on, at a low volume.
+TEST(SignalPath, GainSettingsAreClampedToTheirRanges) {
+  using Setter = void (*)(OruInstance*, int32_t);
+  const Audio input = diffuse_noise(2, 48000 / 4, -30);
+  const auto render = [&](std::initializer_list<std::pair<Setter, int32_t>> settings) {
+    EngineRig engine({.kv_off = true});
+    oru_set_volume_leveler_enable(engine, 1);
+    oru_set_volume_modeler_enable(engine, 1);
+    oru_set_volmax_boost(engine, 0);
+    oru_set_system_gain(engine, -320);
+    for (const auto& [set, value] : settings) set(engine, value);
+    return engine.process(input);
+  };
+  struct Case {
+    Setter set;
+    int32_t beyond, end, inside;
+  };
+  const Case cases[] = {
+      {oru_set_system_gain, 600, 480, 464},
+      {oru_set_system_gain, -3000, -2080, -1040},
+      {oru_set_pregain, 600, 480, 464},
+      {oru_set_pregain, -3000, -2080, -560},
+      {oru_set_postgain, 600, 480, 160},
+      {oru_set_postgain, -3000, -2080, -320},
+      {oru_set_calibration_boost, -50, 0, 16},
+      {oru_set_volmax_boost, -50, 0, 16},
+      {oru_set_volmax_boost, 300, 192, 176},
+      {oru_set_volume_modeler_calibration, 400, 320, 304},
+      {oru_set_volume_modeler_calibration, -400, -320, -304},
+      {oru_set_volume_leveler_in_target, 100, 0, -16},
+      {oru_set_volume_leveler_in_target, -700, -640, -624},
+      {oru_set_volume_leveler_out_target, 100, 0, -16},
+      {oru_set_volume_leveler_out_target, -700, -640, -624},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << &c - cases);
+    const Audio end = render({{c.set, c.end}});
+    EXPECT_TRUE(render({{c.set, c.beyond}}) == end);
+    EXPECT_FALSE(render({{c.set, c.inside}}) == end);
+  }
+  const Audio twelve_db = render({{oru_set_calibration_boost, 192}});
+  EXPECT_TRUE(render({{oru_set_calibration_boost, 96}, {oru_set_volmax_boost, 144}}) == twelve_db);
+  EXPECT_FALSE(render({{oru_set_calibration_boost, 96}, {oru_set_volmax_boost, 80}}) == twelve_db);
+}
+
+// The pregain is a gain that was applied ahead of the engine: the band stages take it off the
+// levels they measure. The surround compressor lifts surrounds that it measures below -32 dB, and
+// no others.
+TEST(SignalPath, ThePregainShiftsTheLevelsThatTheBandStagesMeasure) {
+  struct Case {
+    double surround_db;
+    int32_t pregain;
+    double boost_db;
+  };
+  for (const Case c : {Case{-12, 0, 0}, {-12, 480, 6}, {-45, 0, 6}, {-45, -480, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.surround_db << " dB, pregain " << c.pregain);
+    Audio input = diffuse_noise(6, 12000, -60);
+    input[4] = input[5] = sine(12000, 2250, 48000, from_db(c.surround_db));
+    const auto surround_db = [&](int32_t boost) {
+      EngineRig engine({.kv_off = true});
+      engine.set_mode(ProcessingMode::kVirtualSpeakers);
+      oru_set_surround_decoder_enable(engine, 0);
+      oru_set_surround_boost(engine, boost);
+      oru_set_pregain(engine, c.pregain);
+      return rms_db(second_half(engine.process(input)[4]));
+    };
+    EXPECT_NEAR(surround_db(96) - surround_db(0), c.boost_db, 0.2);
   }
 }
 
