@@ -34,10 +34,14 @@ constexpr int32_t level_to_sixteenths(LogLevel level) {
 
 constexpr LogLevel level_clamp(LogLevel level) { return std::clamp(level, -1.0f, 1.0f); }
 
-// 2^x within 0.006 dB, and exact at the integers. For |x| < 2^31.
+// Beyond this 2^x is 0 or infinity in a float; the limit keeps the whole part an int.
+inline constexpr float kExp2Saturation = 1024.0f;
+
+// 2^x within 0.006 dB, and exact at the integers. Far below or above it saturates at 0 or infinity.
 constexpr float fast_exp2(float x) {
-  const int32_t whole = floor_to_int(x);
-  const float f = x - static_cast<float>(whole);
+  const float p = std::clamp(x, -kExp2Saturation, kExp2Saturation);
+  const int32_t whole = floor_to_int(p);
+  const float f = p - static_cast<float>(whole);
   const float f2 = f * f;
   return scale_pow2((0.058898926f * f2 + 0.6862793f) * f + (0.25482178f * f2 + 1.0f), whole);
 }

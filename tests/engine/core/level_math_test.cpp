@@ -20,6 +20,8 @@ TEST(LevelMath, ApproximationsKeepTheirErrorBounds) {
   }
   EXPECT_FLOAT_EQ(fast_exp2(0.5f), 1.4142075f);
   EXPECT_EQ(fast_exp2(-200), 0);
+  EXPECT_EQ(fast_exp2(-1e10f), 0);
+  EXPECT_EQ(fast_exp2(1e10f), INFINITY);
   EXPECT_NEAR(level_to_amplitude(-1), 3.16e-7, 0.01e-7);
   EXPECT_FLOAT_EQ(fast_log2(0), -2.6666667f);
   EXPECT_FLOAT_EQ(level_add(-0.3f, -0.3f), -0.3f + 0.023155929f);

@@ -106,10 +106,17 @@ TEST_P(Qmf, AnImpulseGivesTheModulatedPrototype) {
 
 TEST_P(Qmf, SynthesisGivesTheInputBackNineSlotsLater) {
   const Signal input = white_noise(200 * n_, 1.0f);
-  Signal error = synthesise(analyse(input));
-  for (size_t i = 9 * n_; i < input.size(); ++i) error[i] -= input[i - 9 * n_];
-  // At 64 bands the points that fix the window's shape leave one sample in each slot less exact.
-  EXPECT_LT(peak(error), n_ == 64 ? 6e-4 : 4e-4);
+  const Signal output = synthesise(analyse(input));
+  // At 64 bands the ten taps that reconstruct the last sample of each slot are all points that fix
+  // the window's shape. Their aliasing adds up to at most 6.54e-4 of full scale.
+  double last_of_slot = 0, others = 0;
+  for (size_t i = 9 * n_; i < input.size(); ++i) {
+    const double error = std::abs(output[i] - input[i - 9 * n_]);
+    double& worst = n_ == 64 && i % n_ == n_ - 1 ? last_of_slot : others;
+    worst = std::max(worst, error);
+  }
+  EXPECT_LT(last_of_slot, 6.6e-4);
+  EXPECT_LT(others, 4e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, Qmf,
