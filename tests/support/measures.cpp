@@ -13,12 +13,6 @@ using Spectrum = std::vector<std::complex<double>>;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-double mean_square(Samples samples) {
-  double sum = 0;
-  for (const double sample : samples) sum += sample * sample;
-  return sum / static_cast<double>(samples.size());
-}
-
 double hann(size_t i, size_t length) { return 0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / length); }
 
 // The textbook radix-2 transform, in place.
@@ -49,6 +43,12 @@ double to_db(double amplitude) { return 20 * std::log10(std::max(std::abs(amplit
 double from_db(double db) { return std::pow(10.0, db / 20); }
 
 Samples second_half(Samples samples) { return samples.subspan(samples.size() / 2); }
+
+double mean_square(Samples samples) {
+  double sum = 0;
+  for (const double sample : samples) sum += sample * sample;
+  return sum / static_cast<double>(samples.size());
+}
 
 double rms_db(Samples samples) { return to_db(std::sqrt(mean_square(samples))); }
 

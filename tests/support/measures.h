@@ -18,6 +18,7 @@ double from_db(double db);
 
 Samples second_half(Samples samples);
 
+double mean_square(Samples samples);
 double rms_db(Samples samples);
 // Of the summed powers of all channels, from sample `from` on.
 double total_db(const Audio& audio, size_t from = 0);

@@ -87,12 +87,6 @@ class OutputStageRig {
   OutputStage& stage_;
 };
 
-double energy(Samples samples) {
-  double sum = 0;
-  for (const float x : samples) sum += double{x} * x;
-  return sum;
-}
-
 TEST(OutputStage, TheUpperBandRemixFoldsLeftAndRightWithItsFixedGains) {
   BlockInput input;
   input.upper[kLeft] = {1e-3f, 0};
@@ -104,12 +98,14 @@ TEST(OutputStage, TheUpperBandRemixFoldsLeftAndRightWithItsFixedGains) {
 
   const Audio before = plain.run(input, 8);
   const Audio after = remixed.run(input, 8, true);
-  ASSERT_GT(energy(second_half(before[kLeft])), 0);
-  EXPECT_EQ(energy(before[kRight]), 0);
-  const double left = energy(second_half(before[kLeft]));
+  ASSERT_GT(mean_square(second_half(before[kLeft])), 0);
+  EXPECT_EQ(mean_square(before[kRight]), 0);
+  const double left = mean_square(second_half(before[kLeft]));
   // D and X of the remix with all gains at 1, each times the downmix's 0.0724375.
-  EXPECT_NEAR(std::sqrt(energy(second_half(after[kLeft])) / left), 1.8486528 * 0.0724375, 1e-5);
-  EXPECT_NEAR(std::sqrt(energy(second_half(after[kRight])) / left), 0.44549338 * 0.0724375, 1e-5);
+  EXPECT_NEAR(std::sqrt(mean_square(second_half(after[kLeft])) / left), 1.8486528 * 0.0724375,
+              1e-5);
+  EXPECT_NEAR(std::sqrt(mean_square(second_half(after[kRight])) / left), 0.44549338 * 0.0724375,
+              1e-5);
   EXPECT_LT(std::abs(output_stage_get_limiter_gain(plain.stage())), 1e-6);
 }
 
@@ -118,8 +114,8 @@ TEST(OutputStage, ChannelsBeyondTheUpperBandGetNothingAbove24kHz) {
   input.upper_channels = 1;
   input.upper[kLeft] = input.upper[kRight] = {1e-3f, 1e-3f};
   const Audio output = OutputStageRig().run(input, 4);
-  EXPECT_GT(energy(output[kLeft]), 0);
-  EXPECT_EQ(energy(output[kRight]), 0);
+  EXPECT_GT(mean_square(output[kLeft]), 0);
+  EXPECT_EQ(mean_square(output[kRight]), 0);
 }
 
 TEST(OutputStage, AChangeOfChannelsRestartsTheSynthesisAndTheLimiter) {
