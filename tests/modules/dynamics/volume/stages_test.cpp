@@ -5,6 +5,7 @@
 
 #include "modules/dynamics/volume/activity_gate.h"
 #include "modules/dynamics/volume/leveler.h"
+#include "modules/dynamics/volume/leveler_targets.h"
 #include "modules/dynamics/volume/signal_analysis.h"
 #include "modules/dynamics/volume/tqa.h"
 #include "tests/support/levels.h"
@@ -221,6 +222,42 @@ TEST(VolumeLeveler, BoostsOnlyWithConfidenceAndWithinItsLimitAndLetsGoInLongQuie
   EXPECT_NEAR(130 * rig.gain(), 11.17, 0.01);
   rig.run(0.2f, kSteady, 2);
   EXPECT_NEAR(130 * rig.gain(), 11.17 * std::exp(-1.9 / 0.72), 0.05);
+}
+
+// In a lull of 13 dB (on the loudness scale) the leveler raises nothing above a band that carries
+// the programme and keeps its level, as long as it lies within 27.4 dB of the whole. A band further
+// down is taken for noise, and the rest is raised as if it were not there.
+TEST(VolumeLeveler, InALullNothingRisesAboveTheBandsThatCarryTheProgramme) {
+  constexpr uint32_t kSteadyBand = 15;
+  const Loudness lull = level(13);
+  // The target of band 5, in dB.
+  const auto target_db = [&](double steady_below_db, bool steady) {
+    PerVector<LoudnessItem> usual;  // Each band lies 13 dB below the whole.
+    usual.fill(uniform_loudness(kTargetLoudness - level(13), kTargetLoudness));
+    for (auto& item : usual) item.bands[kSteadyBand] = kTargetLoudness - level(steady_below_db);
+    VolumeWork work{};
+    work.groups = 2;
+    work.bands = kMaxBands;
+    work.items = usual;
+    for (auto& item : work.items) {
+      item.total -= lull;
+      for (uint32_t b = 0; b < kMaxBands; ++b) {
+        if (b != kSteadyBand || !steady) item.bands[b] -= lull;
+      }
+    }
+    const auto targets =
+        volume_leveler_targets({work, usual, usual, leveler_tuning(10).short_term, 0.0f});
+    return db(targets[work.groups].bands[5]);
+  };
+  const struct {
+    double below_db;
+    bool held;
+  } cases[] = {{13, true}, {23, true}, {27, true}, {28, false}, {33, false}};
+  for (const auto& [below_db, held] : cases) {
+    const double boost_db = target_db(below_db, false);
+    EXPECT_GT(boost_db, 5) << below_db;
+    EXPECT_NEAR(target_db(below_db, true), held ? 0 : boost_db, 1e-4) << below_db;
+  }
 }
 
 TEST(VolumeTqa, CutsAtOnceBoostsSlowlyAndTakesANewCurveAtOnce) {
