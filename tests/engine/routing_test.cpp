@@ -181,20 +181,20 @@ TEST(UpperBand, ReachesTheEarsAtTheLevelsOfItsFold) {
                         {kHeadphonesHeights, 0, -3.0103},
                         {kHeadphonesHeights, 1, -2.25}};
   for (const uint32_t rate : {96000u, 192000u}) {
-    for (const auto& [mode, mode_word, relative_db] : cases) {
+    for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
-                   << rate << " Hz, mode " << int(mode) << ", word " << mode_word);
+                   << rate << " Hz, mode " << int(c.mode) << ", word " << c.mode_word);
       const auto left_ear_db = [&](uint32_t channel) {
         EngineRig engine({.sample_rate = rate});
-        engine.set_mode(mode);
+        engine.set_mode(c.mode);
         oru_set_surround_decoder_enable(engine, 0);
         const Signal tone = sine(12 * engine.block_length(), 30000, rate, 0.05);
-        const Audio output = engine.process(solo(8, channel, tone), {.mode_word = mode_word});
+        const Audio output = engine.process(solo(8, channel, tone), {.mode_word = c.mode_word});
         return tone_db(second_half(output[0]), 30000, rate);
       };
       const double front_db = left_ear_db(0);
-      EXPECT_NEAR(left_ear_db(4) - front_db, relative_db, 0.02);
-      EXPECT_NEAR(left_ear_db(6) - front_db, relative_db, 0.02);
+      EXPECT_NEAR(left_ear_db(4) - front_db, c.relative_db, 0.02);
+      EXPECT_NEAR(left_ear_db(6) - front_db, c.relative_db, 0.02);
     }
   }
 }
