@@ -38,8 +38,12 @@ void virtualize_for_headphones(Block& block) {
   }
 
   FrameSet& frames = block.frames;
+  // The virtualizer without heights gets none. The upper band keeps them: its own fold to the two
+  // ears, below, then counts them as a second surround pair.
   if (block.route.mode == ProcessingMode::kHeadphones && frames.has_heights) {
-    fold_channels(frames, frames.main.channels - 2, kUnusedGains, ConversionMode::kDownmix);
+    channel_convert(frames.main, frames.main.channels - 2, kUnusedGains, ConversionMode::kDownmix,
+                    frames.has_heights);
+    frames.has_heights = false;
   }
   const bool two_surround_pairs = frames.main.channels >= (frames.has_heights ? 10 : 8);
   frame_scale_channel(frames.main, kLfe, kLfePlaybackLoss);

@@ -58,7 +58,10 @@ void render(const OruInstance& engine, Complex** bands, bool first_slot) {
   renderer_process(*engine.modules.renderer, first_slot ? call.metadata : nullptr,
                    call.metadata_offset, {bands, call.channels},
                    std::span<Complex* const, kRendererSpeakers>(bands, kRendererSpeakers));
-  // An element's gain may be as high as +102 dB, which would overflow the powers further on.
+  // The speakers enter the chain as channels do, within the input guard's bound: an element's gain
+  // reaches +102 dB and the elements add up, far beyond the levels that every later stage is built
+  // for. A full-scale element saturates from about +69 dB on, where the limiter already holds the
+  // output at full scale.
   for (uint32_t s = 0; s < kRendererSpeakers; ++s) {
     input_guard(as_floats(bands[s]), as_floats(bands[s]), 2 * kRendererSlotSamples);
   }

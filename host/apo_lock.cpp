@@ -23,11 +23,17 @@ HRESULT CQELAPO::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPTOR** i
 
   m_bLocked = true;
   UpdatePropertyKeys_MaxInstance();
-  if (g_currentInstances.fetch_add(1) >= g_maxInstances) m_engineHost.SetInstanceLimitExceeded();
+  const bool beyondLimit = g_currentInstances.fetch_add(1) >= g_maxInstances;
 
   const HRESULT hr =
       CBaseAudioProcessingObject::LockForProcess(inputCount, inputs, outputCount, outputs);
-  if (FAILED(hr)) GiveBackInstancePlace();
+  if (FAILED(hr)) {
+    // A refused lock leaves the object as it was: it held no place, so it was beyond no limit.
+    GiveBackInstancePlace();
+    return hr;
+  }
+  // Kept for life, even when other objects unlock later.
+  if (beyondLimit) m_engineHost.SetInstanceLimitExceeded();
   return hr;
 }
 

@@ -23,6 +23,8 @@ struct Route {
   Layout input;
   ProcessingMode mode;
   const char* outputs;  // For each output, the inputs that sound in it; "-" for none.
+  // Above 24 kHz, where it differs: the virtualizers leave that band to plain folds.
+  const char* upper_outputs = nullptr;
 };
 
 const Route kRoutes[] = {
@@ -58,10 +60,10 @@ const Route kRoutes[] = {
     {{6}, kSurround71, "0 1 2 3 - - 4 5"},
     {{6}, kSurround51Heights, "0 1 2 3 4 5 - -"},
     {{6}, kSurround71Heights, "0 1 2 3 4 5 - - - -"},
-    {{6}, kHeadphones, "012345 012345"},
-    {{6}, kHeadphonesHeights, "012345 012345"},
-    {{6}, kVirtualSpeakers, "01 01 2 3 45 45"},
-    {{6}, kVirtualSpeakersHeights, "01 01 2 3 45 45 - -"},
+    {{6}, kHeadphones, "012345 012345", "0234 1235"},
+    {{6}, kHeadphonesHeights, "012345 012345", "0234 1235"},
+    {{6}, kVirtualSpeakers, "01 01 2 3 45 45", "0 1 2 3 4 5"},
+    {{6}, kVirtualSpeakersHeights, "01 01 2 3 45 45 - -", "0 1 2 3 4 5 - -"},
     {{8}, kMono, "0124567"},
     {{8}, kStereo, "0246 1257"},
     {{8}, kStereoMatrix, "024567 124567"},
@@ -70,10 +72,10 @@ const Route kRoutes[] = {
     {{8}, kSurround71, "0 1 2 3 4 5 6 7"},
     {{8}, kSurround51Heights, "0 1 2 3 46 57 - -"},
     {{8}, kSurround71Heights, "0 1 2 3 4 5 6 7 - -"},
-    {{8}, kHeadphones, "01234567 01234567"},
-    {{8}, kHeadphonesHeights, "01234567 01234567"},
-    {{8}, kVirtualSpeakers, "01 01 2 3 4567 4567"},
-    {{8}, kVirtualSpeakersHeights, "01 01 2 3 4567 4567 - -"},
+    {{8}, kHeadphones, "01234567 01234567", "02346 12357"},
+    {{8}, kHeadphonesHeights, "01234567 01234567", "02346 12357"},
+    {{8}, kVirtualSpeakers, "01 01 2 3 4567 4567", "0 1 2 3 46 57"},
+    {{8}, kVirtualSpeakersHeights, "01 01 2 3 4567 4567 - -", "0 1 2 3 46 57 - -"},
     {k512, kMono, "0124567"},
     {k512, kStereo, "0246 1257"},
     {k512, kStereoMatrix, "024567 124567"},
@@ -82,10 +84,10 @@ const Route kRoutes[] = {
     {k512, kSurround71, "0 1 2 3 6 7 4 5"},
     {k512, kSurround51Heights, "0 1 2 3 4 5 6 7"},
     {k512, kSurround71Heights, "0 1 2 3 - - 4 5 6 7"},
-    {k512, kHeadphones, "01234567 01234567"},
-    {k512, kHeadphonesHeights, "01234567 01234567"},
-    {k512, kVirtualSpeakers, "01 01 2 3 4567 4567"},
-    {k512, kVirtualSpeakersHeights, "01 01 2 3 45 45 67 67"},
+    {k512, kHeadphones, "01234567 01234567", "02346 12357"},
+    {k512, kHeadphonesHeights, "01234567 01234567", "02346 12357"},
+    {k512, kVirtualSpeakers, "01 01 2 3 4567 4567", "0 1 2 3 46 57"},
+    {k512, kVirtualSpeakersHeights, "01 01 2 3 45 45 67 67", "0 1 2 3 4 5 6 7"},
     {{10}, kMono, "012456789"},
     {{10}, kStereo, "02468 12579"},
     {{10}, kStereoMatrix, "02456789 12456789"},
@@ -94,10 +96,10 @@ const Route kRoutes[] = {
     {{10}, kSurround71, "0 1 2 3 48 59 6 7"},
     {{10}, kSurround51Heights, "0 1 2 3 46 57 8 9"},
     {{10}, kSurround71Heights, "0 1 2 3 4 5 6 7 8 9"},
-    {{10}, kHeadphones, "0123456789 0123456789"},
-    {{10}, kHeadphonesHeights, "0123456789 0123456789"},
-    {{10}, kVirtualSpeakers, "01 01 2 3 456789 456789"},
-    {{10}, kVirtualSpeakersHeights, "01 01 2 3 4567 4567 89 89"},
+    {{10}, kHeadphones, "0123456789 0123456789", "023468 123579"},
+    {{10}, kHeadphonesHeights, "0123456789 0123456789", "023468 123579"},
+    {{10}, kVirtualSpeakers, "01 01 2 3 456789 456789", "0 1 2 3 468 579"},
+    {{10}, kVirtualSpeakersHeights, "01 01 2 3 4567 4567 89 89", "0 1 2 3 46 57 8 9"},
 };
 
 // Every input has a tone of its own, far enough from the others to tell apart in a short run.
@@ -147,23 +149,55 @@ class Routing : public testing::TestWithParam<std::pair<uint32_t, double>> {};
 TEST_P(Routing, EachLayoutReachesTheRightChannels) {
   const auto [rate, base_hz] = GetParam();
   for (const Route& route : kRoutes) {
-    // The virtualizers' crosstalk does not reach into the upper band.
-    if (base_hz > 24000 && route.mode >= kHeadphones && route.input.channels > 2) continue;
+    const bool upper_band = base_hz > 24000 && route.upper_outputs != nullptr;
+    const std::string outputs = upper_band ? route.upper_outputs : route.outputs;
     SCOPED_TRACE(testing::Message() << "route " << &route - kRoutes);
     EngineRig plain({.sample_rate = rate}), levelled({.sample_rate = rate}),
         custom({.sample_rate = rate});
     plain.set_mode(route.mode);
     levelled.set_mode(route.mode);
     reverse_outputs(custom, route.mode);
-    EXPECT_EQ(trace_routes(plain, rate, route.input, base_hz), route.outputs);
-    EXPECT_EQ(trace_routes(levelled, rate, route.input, base_hz, true), route.outputs);
-    EXPECT_EQ(trace_routes(custom, rate, route.input, base_hz), reversed(route.outputs));
+    EXPECT_EQ(trace_routes(plain, rate, route.input, base_hz), outputs);
+    EXPECT_EQ(trace_routes(levelled, rate, route.input, base_hz, true), outputs);
+    EXPECT_EQ(trace_routes(custom, rate, route.input, base_hz), reversed(outputs));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndBands, Routing,
                          testing::Values(std::pair{48000u, 700.0}, std::pair{192000u, 700.0},
-                                         std::pair{192000u, 40000.0}));
+                                         std::pair{96000u, 30000.0}, std::pair{192000u, 40000.0}));
+
+// Above 24 kHz the headphone modes fold to the ears as a plain downmix does: the surrounds, and a
+// second pair beside them, at -3 dB against the fronts; a height pair that the mode keeps, at
+// -2.25.
+TEST(UpperBand, ReachesTheEarsAtTheLevelsOfItsFold) {
+  struct Case {
+    ProcessingMode mode;
+    uint32_t mode_word;
+    double relative_db;  // Of channels 4 and 6 against channel 0, in the left ear.
+  };
+  const Case cases[] = {{kHeadphones, 0, -3.0103},
+                        {kHeadphones, 1, -3.0103},
+                        {kHeadphonesHeights, 0, -3.0103},
+                        {kHeadphonesHeights, 1, -2.25}};
+  for (const uint32_t rate : {96000u, 192000u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << rate << " Hz, mode " << int(c.mode) << ", word " << c.mode_word);
+      const auto left_ear_db = [&](uint32_t channel) {
+        EngineRig engine({.sample_rate = rate});
+        engine.set_mode(c.mode);
+        oru_set_surround_decoder_enable(engine, 0);
+        const Signal tone = sine(12 * engine.block_length(), 30000, rate, 0.05);
+        const Audio output = engine.process(solo(8, channel, tone), {.mode_word = c.mode_word});
+        return tone_db(second_half(output[0]), 30000, rate);
+      };
+      const double front_db = left_ear_db(0);
+      EXPECT_NEAR(left_ear_db(4) - front_db, c.relative_db, 0.02);
+      EXPECT_NEAR(left_ear_db(6) - front_db, c.relative_db, 0.02);
+    }
+  }
+}
 
 TEST(Lfe, KeepsItsBassAtUnitGainAndLosesTheRest) {
   EngineRig engine({.sample_rate = 96000});

@@ -94,6 +94,17 @@ TEST_F(LifeCycle, ObjectsBeyondTheLimitCopyForLife) {
   EXPECT_FALSE(runs_an_engine(seventh));
 }
 
+TEST_F(LifeCycle, ARefusedLockBeyondTheLimitLeavesNoMark) {
+  endpoint.set("max-instances=1");
+  Stream first = start();
+  Stream second = open();
+  EXPECT_EQ(second.lock({.rate = 22050}), APOERR_FORMAT_NOT_SUPPORTED);
+  EXPECT_TRUE(runs_an_engine(first));
+  EXPECT_EQ(first.unlock(), S_OK);
+  EXPECT_EQ(second.lock({}), S_OK);
+  EXPECT_TRUE(runs_an_engine(second));
+}
+
 TEST_F(LifeCycle, TheLimitIsReadAtEveryLock) {
   Stream stream = open();
   const std::pair<StoredValue, std::string> cases[] = {

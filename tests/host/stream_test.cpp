@@ -166,7 +166,10 @@ TEST_F(Streaming, MemoryIsPinnedIfPossibleAndUsedEitherWay) {
   Stream pinned = start({.rate = 32000});
   EXPECT_EQ(in_use(Resource::kPinnedBlock), 2);
   const Failure failure(Call::kVirtualLock);
-  EXPECT_TRUE(start({.rate = 32000}).play(input) == pinned.play(input));
+  Stream unpinned = start({.rate = 32000});
+  EXPECT_TRUE(failure.happened());
+  EXPECT_EQ(in_use(Resource::kPinnedBlock), 2);
+  EXPECT_TRUE(unpinned.play(input) == pinned.play(input));
 }
 
 TEST_F(Streaming, APeriodIsTracedAndDoesNotAllocate) {

@@ -121,10 +121,12 @@ TEST(DialogThreshold, OnlyWhatStandsOutMovesTheActiveLevel) {
   EXPECT_NEAR(db(analysis.active[1][9]), -30, 1e-3);
 }
 
+// Hiss too faint to hear scores 0, and never less.
 TEST(DialogShape, ScoresAudibleHiss) {
   const struct {
     double top_db, db_per_band, score;
-  } cases[] = {{-50, 3, 1}, {-50, 0, 0.5}, {-50, -3, 0}, {-88, 3, 0}, {-80, 3, 1.0 / 3}};
+  } cases[] = {{-50, 3, 1}, {-50, 0, 0.5}, {-50, -3, 0},
+               {-88, 3, 0}, {-85.4, 3, 0}, {-80, 3, 1.0 / 3}};
   for (const uint32_t bands : {19, 20}) {
     for (const auto& [top_db, db_per_band, score] : cases) {
       BandLevels background{};  // The highest band is left at full scale; it must not count.

@@ -39,8 +39,8 @@ struct Compressor {
 TEST(SurroundCompressor, BoostsBetweenTheNoiseFloorAndLoudSound) {
   const struct {
     float level_db, offset_db, gain_db;
-  } cases[] = {{-66, 0, 0}, {-60, 0, 3}, {-55, 0, 6},  {-32, 0, 6},  {-26, 0, 3},
-               {-20, 0, 0}, {30, 0, 0},  {-46, 20, 3}, {-40, -20, 3}};
+  } cases[] = {{-66, 0, 0}, {-60, 0, 3}, {-55.5, 0, 5.71}, {-55, 0, 6},  {-32, 0, 6},
+               {-26, 0, 3}, {-20, 0, 0}, {30, 0, 0},       {-46, 20, 3}, {-40, -20, 3}};
   for (const uint32_t rate : {32000, 44100, 48000}) {
     for (const auto& [level_db, offset_db, gain_db] : cases) {
       EXPECT_NEAR(Compressor(rate).run(level_db, offset_db), gain_db, 0.02)

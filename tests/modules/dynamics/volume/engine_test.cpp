@@ -147,6 +147,24 @@ TEST_P(VolumeEngine, TqaMovesTheSpectrumTowardsItsTarget) {
             (tilt_db(white, 6, 0) - untouched_db) / 2);
 }
 
+// Steered to nothing, TQA corrects no shape and leaves only its make-up: 0.14 doublings of
+// loudness in every band, which is 1.73 dB around 1.5 kHz, at the full amount.
+TEST_P(VolumeEngine, TqaSteeredToNothingLiftsByItsMakeUp) {
+  const Audio pink = centred(pink_noise(samples(1.5), -30));
+  const auto middle_db = [&](bool enable, int32_t amount) {
+    EngineRig rig(settings());
+    oru_set_tqa_enable(rig, enable);
+    oru_set_tqa_amount(rig, amount);
+    oru_set_kv_tqa_steering_enable(rig, 1);
+    const std::array<int32_t, 4> steering = {INT32_MAX, 0, 0, 0};
+    const Signal output = rig.process(pink, {.steering = steering.data()})[0];
+    return band_db(second_half(output), 1000, 2000, rate());
+  };
+  const double untouched_db = middle_db(false, 16);
+  EXPECT_NEAR(middle_db(true, 16) - untouched_db, 1.73, 0.05);
+  EXPECT_NEAR(middle_db(true, 8) - untouched_db, 1.73 / 2, 0.05);
+}
+
 TEST_P(VolumeEngine, SteeringActsOnlyWhileItsSwitchIsOn) {
   const Audio input = centred(babble(samples(1.5), rate(), -12));
   const auto output = [&](bool tqa_switch, bool leveler_switch, std::array<int32_t, 4> steering) {

@@ -5,6 +5,7 @@
 
 #include "modules/dynamics/volume/activity_gate.h"
 #include "modules/dynamics/volume/leveler.h"
+#include "modules/dynamics/volume/leveler_targets.h"
 #include "modules/dynamics/volume/signal_analysis.h"
 #include "modules/dynamics/volume/tqa.h"
 #include "tests/support/levels.h"
@@ -137,23 +138,34 @@ class SettledLeveler {
   void run(Loudness total, const AnalysisResult& signal, double seconds) {
     for (int i = 0; i < seconds * kBlocksPerSecond; ++i) step(total, signal, kSettledGate);
   }
-  void step(Loudness total, const AnalysisResult& signal, const GateResult& gate) {
+  // With `first_group_excess`, the first group is louder than the second by that much.
+  void step(Loudness total, const AnalysisResult& signal, const GateResult& gate,
+            Loudness first_group_excess = 0.0f) {
     work_ = work_at(total);
+    for (const uint32_t v : {0, 2}) {
+      const Loudness excess = v == 0 ? first_group_excess : first_group_excess / 2;
+      work_.items[v] = uniform_loudness(total - 0.15f + excess, total + excess);
+    }
     volume_loudness_model(model, tables.loudness, gate, signal, work_);
     const LevelerTuning& tuning = leveler_tuning(10);
-    const Loudness curve_gain = volume_level_curve(long_term() - kTargetLoudness, tuning.long_term);
-    volume_leveler_gain(leveler_, tables, model, {gate, signal, curve_gain}, tuning.short_term,
+    curve_gain_ = volume_level_curve(long_term() - kTargetLoudness, tuning.long_term);
+    volume_leveler_gain(leveler_, tables, model, {gate, signal, curve_gain_}, tuning.short_term,
                         work_);
   }
 
   Loudness long_term() const { return model.long_term[2].total; }
-  Loudness gain() const { return 4 * work_.gain_rows[0][8]; }
+  Loudness curve_gain() const { return curve_gain_; }
+  // In band 8.
+  Loudness gain(uint32_t group = 0) const { return 4 * work_.gain_rows[group][8]; }
+  Loudness whole_gain() const { return gain(work_.groups); }
+  float group_weight(uint32_t group) const { return work_.group_weights[group][8]; }
 
   VolumeLoudnessModel model;
 
  private:
   VolumeLeveler leveler_;
   VolumeWork work_{};
+  Loudness curve_gain_ = 0.0f;
 };
 
 TEST(VolumeLoudnessModel, FollowsARareLevelFasterThanATypicalOne) {
@@ -221,6 +233,62 @@ TEST(VolumeLeveler, BoostsOnlyWithConfidenceAndWithinItsLimitAndLetsGoInLongQuie
   EXPECT_NEAR(130 * rig.gain(), 11.17, 0.01);
   rig.run(0.2f, kSteady, 2);
   EXPECT_NEAR(130 * rig.gain(), 11.17 * std::exp(-1.9 / 0.72), 0.05);
+}
+
+// In a lull of 13 dB (on the loudness scale) the leveler raises nothing above a band that carries
+// the programme and keeps its level, as long as it lies within 27.4 dB of the whole. A band further
+// down is taken for noise, and the rest is raised as if it were not there.
+TEST(VolumeLeveler, InALullNothingRisesAboveTheBandsThatCarryTheProgramme) {
+  constexpr uint32_t kSteadyBand = 15;
+  const Loudness lull = level(13);
+  // The target of band 5, in dB.
+  const auto target_db = [&](double steady_below_db, bool steady) {
+    PerVector<LoudnessItem> usual;  // Each band lies 13 dB below the whole.
+    usual.fill(uniform_loudness(kTargetLoudness - level(13), kTargetLoudness));
+    for (auto& item : usual) item.bands[kSteadyBand] = kTargetLoudness - level(steady_below_db);
+    VolumeWork work{};
+    work.groups = 2;
+    work.bands = kMaxBands;
+    work.items = usual;
+    for (auto& item : work.items) {
+      item.total -= lull;
+      for (uint32_t b = 0; b < kMaxBands; ++b) {
+        if (b != kSteadyBand || !steady) item.bands[b] -= lull;
+      }
+    }
+    const auto targets =
+        volume_leveler_targets({work, usual, usual, leveler_tuning(10).short_term, 0.0f});
+    return db(targets[work.groups].bands[5]);
+  };
+  const struct {
+    double below_db;
+    bool held;
+  } cases[] = {{13, true}, {23, true}, {27, true}, {28, false}, {33, false}};
+  for (const auto& [below_db, held] : cases) {
+    const double boost_db = target_db(below_db, false);
+    EXPECT_GT(boost_db, 5) << below_db;
+    EXPECT_NEAR(target_db(below_db, true), held ? 0 : boost_db, 1e-4) << below_db;
+  }
+}
+
+// Where the groups' gains leave their sum louder than the whole should be, each group gives some
+// back. A group that the leveler treats as it treats the whole gives its full share; one whose gain
+// lies d away from the whole's gain and from the long-term correction, taken together, gives
+// (1 - d / 3.25 dB)^2 of it, so that the share fades out without a corner.
+TEST(VolumeLeveler, AGroupTreatedApartTakesLessOfTheCommonCorrection) {
+  SettledLeveler rig;
+  int partial_shares = 0;
+  for (int i = 0; i < 300; ++i) {
+    rig.step(kTargetLoudness, kLively, kSettledGate, i < 40 ? level(8) : 0.0f);
+    for (const uint32_t g : {0, 1}) {
+      const double apart_db =
+          db(std::abs(rig.gain(g) - rig.curve_gain()) + std::abs(rig.gain(g) - rig.whole_gain()));
+      const double closeness = std::max(0.0, 1.0 - apart_db / 3.25);
+      ASSERT_NEAR(rig.group_weight(g), closeness * closeness, 1e-3) << "block " << i;
+      partial_shares += closeness > 0.3 && closeness < 0.9;
+    }
+  }
+  EXPECT_GT(partial_shares, 20);
 }
 
 TEST(VolumeTqa, CutsAtOnceBoostsSlowlyAndTakesANewCurveAtOnce) {

@@ -118,7 +118,7 @@ TEST(RendererInEngine, RefusesMetadataAtOtherRatesAndWithoutARenderer) {
   }
 }
 
-// Any more would overflow the powers that the chain measures.
+// The rendered speakers are held to the bound of channel input, whatever the elements' gains.
 TEST(RendererInEngine, AnAbsurdGainSaturatesLikeAbsurdInput) {
   const auto output_db = [](uint32_t gain) {
     ObjectEngine engine(1);
