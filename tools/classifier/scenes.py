@@ -152,6 +152,9 @@ class Maker:
         self.sources.append(self.library.pick(kind, self.rng))
         return self.sources[-1]
 
+    def has(self, kind):
+        return kind in self.library.kinds()
+
     def any_sound(self, source):
         sounds = corpus.sounds(source)
         return sounds[self.rng.integers(len(sounds))]
@@ -172,6 +175,8 @@ class Maker:
             kind = "synthetic speech"
         else:
             kind = rng.choice(["speech", "syllables"], p=[0.84, 0.16])
+            if not self.has(kind):  # A library of one package may hold only one of them.
+                kind = {"speech": "syllables", "syllables": "speech"}[kind]
         source = self.pick(kind)
         length = self.length_at_some_speed(0.76, 1.25)
         next_sound = longer_ones_oftener(rng, corpus.sounds(source), up_to_seconds=4)
@@ -223,6 +228,10 @@ class Maker:
         length = self.length_at_some_speed(0.65, 1.5)
         recipes = [[self.events], [self.ambience], [self.events, self.ambience]]
         layers = recipes[rng.choice(3, p=[0.5, 0.25, 0.25])]
+        if not self.has("ambience"):
+            layers = [self.events]
+        elif not self.has("events"):
+            layers = [self.ambience]
         return self.finished(
             sum(dsp.unit(layer(length)) * gain(rng.uniform(-12, 0)) for layer in layers)
         )
