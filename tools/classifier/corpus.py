@@ -108,169 +108,75 @@ BEASTS = (
 )
 ANIMAL_UNITS = r"chicken|bull|beehive|thunderbird|wild_sow|elephant|sheep|snake_basket"
 
+# fmt: off
 GAME_RULES = [
     # colobot: two soundtracks, the numbered original one and the later named pieces.
     Rule(COLOBOT, r"music/music\d+\.ogg$", "music", "colobot-original", 22050),
     Rule(COLOBOT, r"music/\w+\.ogg$", "music", "colobot-later", 22050),
-    Rule(
-        COLOBOT,
-        numbered([1, 2, 33, 38, 40, 53, 54, 55, 56, 57, 58, 74, 76, 79, 80]),
-        "events",
-        "colobot-explosions",
-        11025,
-    ),
+    Rule(COLOBOT, numbered([1, 2, 33, 38, 40, 53, 54, 55, 56, 57, 58, 74, 76, 79, 80]), "events",
+         "colobot-explosions", 11025),
     Rule(COLOBOT, numbered([3, 4, 6, 7, 8, 46, 47, 71, 81, 82]), "events", "colobot-motors", 11025),
-    Rule(
-        COLOBOT,
-        numbered([5, 12, 13, 27, 28, 32, 59, 60]),
-        "events",
-        "colobot-steps-and-water",
-        11025,
-    ),
-    Rule(
-        COLOBOT,
-        numbered([0, 9, 14, 29, 31, 41, 52, 64, 72, 73, 75]),
-        "events",
-        "colobot-signals",
-        11025,
-    ),
-    Rule(
-        COLOBOT,
-        numbered([10, 11, 15, 16, 17, 18, 19, 24, 30, 42, 43, 44, 48, 61, 62, 65, 67]),
-        "events",
-        "colobot-machinery",
-        11025,
-    ),
+    Rule(COLOBOT, numbered([5, 12, 13, 27, 28, 32, 59, 60]), "events", "colobot-steps-and-water",
+         11025),
+    Rule(COLOBOT, numbered([0, 9, 14, 29, 31, 41, 52, 64, 72, 73, 75]), "events",
+         "colobot-signals", 11025),
+    Rule(COLOBOT, numbered([10, 11, 15, 16, 17, 18, 19, 24, 30, 42, 43, 44, 48, 61, 62, 65, 67]),
+         "events", "colobot-machinery", 11025),
     Rule(COLOBOT, numbered([20, 34, 35, 36, 37, 45, 66]), "events", "colobot-insects", 11025),
-    Rule(
-        COLOBOT,
-        numbered([21, 22, 23, 25, 39, 49, 50, 51, 68, 77, 78]),
-        "events",
-        "colobot-weapons",
-        11025,
-    ),
+    Rule(COLOBOT, numbered([21, 22, 23, 25, 39, 49, 50, 51, 68, 77, 78]), "events",
+         "colobot-weapons", 11025),
     # freedroid: a synthetic robot voice saying words, and the hero's spoken remarks.
-    Rule(
-        FREEDROID, r"bot_sounds/voice_samples/\d+\.ogg$", "speech", "freedroid-robot-voice", 11025
-    ),
+    Rule(FREEDROID, r"bot_sounds/voice_samples/\d+\.ogg$",
+         "speech", "freedroid-robot-voice", 11025),
     Rule(FREEDROID, r"tux_ingame_comments/\w+\.ogg$", "speech", "freedroid-tux", 11025),
     Rule(FREEDROID, r"sound/music/\w+\.ogg$", "music", "freedroid", 22050),
     # The droids' chirps are band-limited to 4 kHz.
-    Rule(
-        FREEDROID,
-        r"bot_sounds/(?:First_Contact|Start_Attack)_Sound_\d+\.ogg$",
-        "events",
-        "freedroid-droid-chirps",
-        4000,
-    ),
+    Rule(FREEDROID, r"bot_sounds/(?:First_Contact|Start_Attack)_Sound_\d+\.ogg$", "events",
+         "freedroid-droid-chirps", 4000),
     Rule(FREEDROID, r"bot_sounds/death_sound_\d+\.ogg$", "events", "freedroid-droid-deaths", 11025),
-    Rule(
-        FREEDROID,
-        r"effects/(?:bullets/|Blast|GotIntoBlast|Bullet_Reflected|swing_then|No_Ammo)",
-        "events",
-        "freedroid-weapons",
-        11025,
-    ),
-    Rule(
-        FREEDROID,
-        r"effects/(?:item_sounds/|open_chest|read_sign|Glass_Break|CameraTakes|tux_footstep)",
-        "events",
-        "freedroid-objects",
-        22050,
-    ),
+    Rule(FREEDROID, r"effects/(?:bullets/|Blast|GotIntoBlast|Bullet_Reflected|swing_then|No_Ammo)",
+         "events", "freedroid-weapons", 11025),
+    Rule(FREEDROID,
+         r"effects/(?:item_sounds/|open_chest|read_sign|Glass_Break|CameraTakes|tux_footstep)",
+         "events", "freedroid-objects", 22050),
     Rule(FREEDROID, r"effects/\w+\.ogg$", "events", "freedroid-interface", 22050),
     # supertux
     Rule(SUPERTUX, r"/music/.*\.ogg$", "music", "supertux", 22050),
     Rule(SUPERTUX, r"sounds/rain\.wav$", "ambience", "supertux-rain", 22050),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:bigjump|jump|hop|flip|fall|retro_fall|skid|trampoline|stomp|squish|splat|"
-        r"kick|hurt|kill|flop|thud)\.",
-        "events",
-        "supertux-bodies",
-        11025,
-    ),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:coin|coin2|coins_cleared|brick|grow|switch|turnkey|locked|door|savebell\w*|"
-        r"totem|wood|gulp)\.",
-        "events",
-        "supertux-pickups",
-        22050,
-    ),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:fire|fire-flower|firecracker|fireworks|flame|sizzle|fizz|lava|explosion|"
-        r"dartfire|darthit|shoot|warp|pshit)\.",
-        "events",
-        "supertux-fire",
-        5512,
-    ),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:cracking|crystallo-\w+|icecrash|iceblock_bump)\.",
-        "events",
-        "supertux-ice",
-        22050,
-    ),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:thunder|lightning|waterfall|splash)\.",
-        "events",
-        "supertux-weather",
-        11025,
-    ),
-    Rule(
-        SUPERTUX,
-        r"sounds/(?:mr_tree|mr_treehit|tree_howling|tree_suck|willocatch|willowisp|saw|ticking|"
-        r"phone|pop)\.",
-        "events",
-        "supertux-creatures",
-        4000,
-    ),
+    Rule(SUPERTUX,
+         r"sounds/(?:bigjump|jump|hop|flip|fall|retro_fall|skid|trampoline|stomp|squish|splat|"
+         r"kick|hurt|kill|flop|thud)\.", "events", "supertux-bodies", 11025),
+    Rule(SUPERTUX,
+         r"sounds/(?:coin|coin2|coins_cleared|brick|grow|switch|turnkey|locked|door|savebell\w*|"
+         r"totem|wood|gulp)\.", "events", "supertux-pickups", 22050),
+    Rule(SUPERTUX,
+         r"sounds/(?:fire|fire-flower|firecracker|fireworks|flame|sizzle|fizz|lava|explosion|"
+         r"dartfire|darthit|shoot|warp|pshit)\.", "events", "supertux-fire", 5512),
+    Rule(SUPERTUX, r"sounds/(?:cracking|crystallo-\w+|icecrash|iceblock_bump)\.", "events",
+         "supertux-ice", 22050),
+    Rule(SUPERTUX, r"sounds/(?:thunder|lightning|waterfall|splash)\.", "events",
+         "supertux-weather", 11025),
+    Rule(SUPERTUX,
+         r"sounds/(?:mr_tree|mr_treehit|tree_howling|tree_suck|willocatch|willowisp|saw|ticking|"
+         r"phone|pop)\.", "events", "supertux-creatures", 4000),
     # widelands
     Rule(WIDELANDS, r"data/music/\w+\.ogg$", "music", "widelands", 22050),
-    Rule(
-        WIDELANDS,
-        r"sound/animals/(?:bird|crickets|frog)",
-        "events",
-        "widelands-birds-and-insects",
-        22050,
-    ),
+    Rule(WIDELANDS, r"sound/animals/(?:bird|crickets|frog)", "events",
+         "widelands-birds-and-insects", 22050),
     Rule(WIDELANDS, r"sound/animals/", "events", "widelands-wild-animals", 5512),
-    Rule(
-        WIDELANDS, r"sound/farm/(?!scythe)|critters/duck/", "events", "widelands-farm-animals", 5512
-    ),
-    Rule(
-        WIDELANDS,
-        r"sound/(?:\w+/)?(?:cutting|saw|sawmill|woodcutting)/",
-        "events",
-        "widelands-sawing",
-        5512,
-    ),
-    Rule(
-        WIDELANDS,
-        r"sound/(?:hammering|smiths|metal|stonecutting)/|barbarians/(?:stonegrind|mortar)",
-        "events",
-        "widelands-smithing",
-        5512,
-    ),
-    Rule(
-        WIDELANDS,
-        r"sound/mill/|barbarians/(?:weaver|blackwood)|atlanteans/goldspin",
-        "events",
-        "widelands-mills",
-        5512,
-    ),
+    Rule(WIDELANDS, r"sound/farm/(?!scythe)|critters/duck/",
+         "events", "widelands-farm-animals", 5512),
+    Rule(WIDELANDS, r"sound/(?:\w+/)?(?:cutting|saw|sawmill|woodcutting)/", "events",
+         "widelands-sawing", 5512),
+    Rule(WIDELANDS,
+         r"sound/(?:hammering|smiths|metal|stonecutting)/|barbarians/(?:stonegrind|mortar)",
+         "events", "widelands-smithing", 5512),
+    Rule(WIDELANDS, r"sound/mill/|barbarians/(?:weaver|blackwood)|atlanteans/goldspin", "events",
+         "widelands-mills", 5512),
     Rule(WIDELANDS, r"/taverns/|empire/\w+bubble", "events", "widelands-taverns", 5512),
-    Rule(
-        WIDELANDS,
-        r"sound/(?:fisher|other)/|farm/scythe|sound/(?:click|create_construction_site|"
-        r"lobby_chat)\.",
-        "events",
-        "widelands-tools-and-clicks",
-        5512,
-    ),
+    Rule(WIDELANDS,
+         r"sound/(?:fisher|other)/|farm/scythe|sound/(?:click|create_construction_site|"
+         r"lobby_chat)\.", "events", "widelands-tools-and-clicks", 5512),
     # pingus: the tracker tunes of one composer stand apart from the rest.
     Rule(PINGUS, r"music/gd-\w+\.(?:it|s3m)$", "music", "pingus-gd"),
     Rule(PINGUS, r"music/[\w-]+\.(?:it|s3m)$", "music", "pingus"),
@@ -279,95 +185,41 @@ GAME_RULES = [
     Rule(MEGAGLEST, r"factions/(\w+)/music/[^/]+\.ogg$", "music", r"megaglest-music-\1", 22050),
     Rule(MEGAGLEST, r"menu/music/\w+\.ogg$", "music", "megaglest-music-menu", 22050),
     # Animal units' calls and everything they do are effects, as are other creatures'.
-    Rule(
-        MEGAGLEST,
-        rf"/units/(?:{ANIMAL_UNITS})/sounds/|commondata/sounds/(?:cow|pig)_|"
-        r"tilesets/\w+/sounds/(?:owl|rooster|chicken|wolf|hawk|mudchute_cow)",
-        "events",
-        "megaglest-animals",
-        5512,
-    ),
+    Rule(MEGAGLEST, rf"/units/(?:{ANIMAL_UNITS})/sounds/|commondata/sounds/(?:cow|pig)_|"
+         r"tilesets/\w+/sounds/(?:owl|rooster|chicken|wolf|hawk|mudchute_cow)", "events",
+         "megaglest-animals", 5512),
     # Units' acknowledgements and replies when selected are spoken words; one voice cast per
     # faction.
-    Rule(
-        MEGAGLEST,
-        r"commondata/sounds/(?:archer|axe_thrower|guard|horseman|swordman|technician|worker)_"
-        r"(?:ack|select)\d+\.wav$",
-        "speech",
-        "megaglest-tech",
-        11025,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"factions/(egypt|norsemen)/units/[^/]+/sounds/(?:\w+_)?(?:ack|select|sel)\d*\.wav$",
-        "speech",
-        r"megaglest-\1",
-        22050,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"factions/(\w+)/units/[^/]+/sounds/(?:\w+_)?(?:ack|select|sel)\d*\.wav$",
-        "speech",
-        r"megaglest-\1",
-        11025,
-    ),
-    Rule(
-        MEGAGLEST, r"_walk\d*\.wav$|_fly\.wav$|orni_standing", "events", "megaglest-movement", 11025
-    ),
-    Rule(
-        MEGAGLEST,
-        r"(?:arrow_hit|archer_attack|ab_attack|air_attack|air_hit|tower_attack|tower_hit|"
-        r"catapult_\w+|firearrowhit|knife|throw|ground_attack|eagle_attack)\d*\.wav$",
-        "events",
-        "megaglest-missiles",
-        11025,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"(?:machine_\w+|airship_\w+|orni_\w+)\.wav$",
-        "events",
-        "megaglest-machines",
-        11025,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"(?:archmage_attack|summoner_attack|summoner_summon|shaman_\w+|wicker_fire|"
-        r"initiate_(?:build|harvest|work_start|work_end))\d*\.wav$",
-        "events",
-        "megaglest-magic",
-        11025,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"(?:anvil|worker_\w+|technician_\w+)\d*\.wav$",
-        "events",
-        "megaglest-work",
-        11025,
-    ),
+    Rule(MEGAGLEST,
+         r"commondata/sounds/(?:archer|axe_thrower|guard|horseman|swordman|technician|worker)_"
+         r"(?:ack|select)\d+\.wav$", "speech", "megaglest-tech", 11025),
+    Rule(MEGAGLEST,
+         r"factions/(egypt|norsemen)/units/[^/]+/sounds/(?:\w+_)?(?:ack|select|sel)\d*\.wav$",
+         "speech", r"megaglest-\1", 22050),
+    Rule(MEGAGLEST, r"factions/(\w+)/units/[^/]+/sounds/(?:\w+_)?(?:ack|select|sel)\d*\.wav$",
+         "speech", r"megaglest-\1", 11025),
+    Rule(MEGAGLEST, r"_walk\d*\.wav$|_fly\.wav$|orni_standing",
+         "events", "megaglest-movement", 11025),
+    Rule(MEGAGLEST,
+         r"(?:arrow_hit|archer_attack|ab_attack|air_attack|air_hit|tower_attack|tower_hit|"
+         r"catapult_\w+|firearrowhit|knife|throw|ground_attack|eagle_attack)\d*\.wav$", "events",
+         "megaglest-missiles", 11025),
+    Rule(MEGAGLEST, r"(?:machine_\w+|airship_\w+|orni_\w+)\.wav$", "events", "megaglest-machines",
+         11025),
+    Rule(MEGAGLEST, r"(?:archmage_attack|summoner_attack|summoner_summon|shaman_\w+|wicker_fire|"
+         r"initiate_(?:build|harvest|work_start|work_end))\d*\.wav$", "events", "megaglest-magic",
+         11025),
+    Rule(MEGAGLEST, r"(?:anvil|worker_\w+|technician_\w+)\d*\.wav$", "events", "megaglest-work",
+         11025),
     Rule(MEGAGLEST, r"(?:building_fall|_click)\d*\.wav$", "events", "megaglest-buildings", 11025),
     Rule(MEGAGLEST, r"core/menu/sound/\w+\.wav$", "events", "megaglest-menu", 11025),
     Rule(MEGAGLEST, r"core/water_sounds/\w+\.wav$", "events", "megaglest-water", 11025),
-    Rule(
-        MEGAGLEST,
-        r"tilesets/\w+/sounds/(rain|wind|hell)\.(?:ogg|wav)$",
-        "ambience",
-        r"megaglest-\1",
-        22050,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"tilesets/\w+/sounds/(?:day|sunny_day|desertday)\.ogg$",
-        "ambience",
-        "megaglest-day",
-        22050,
-    ),
-    Rule(
-        MEGAGLEST,
-        r"tilesets/\w+/sounds/(?:night|nightime)\.ogg$",
-        "ambience",
-        "megaglest-night",
-        22050,
-    ),
+    Rule(MEGAGLEST, r"tilesets/\w+/sounds/(rain|wind|hell)\.(?:ogg|wav)$", "ambience",
+         r"megaglest-\1", 22050),
+    Rule(MEGAGLEST, r"tilesets/\w+/sounds/(?:day|sunny_day|desertday)\.ogg$", "ambience",
+         "megaglest-day", 22050),
+    Rule(MEGAGLEST, r"tilesets/\w+/sounds/(?:night|nightime)\.ogg$", "ambience", "megaglest-night",
+         22050),
     # lomiri
     Rule(LOMIRI, r"/ringtones/[^/]+\.ogg$", "music", "lomiri-ringtones", 22050),
     Rule(LOMIRI, r"/notifications/[^/]+\.ogg$", "events", "lomiri-notifications", 22050),
@@ -376,112 +228,52 @@ GAME_RULES = [
     Rule(LUGARU, r"Sounds/Music\w*\.ogg$", "music", "lugaru", 11025),
     Rule(LUGARU, r"Sounds/DesertAmbient\.ogg$", "ambience", "lugaru-desert", 11025),
     Rule(LUGARU, r"Sounds/Wind\.ogg$", "ambience", "lugaru-wind", 11025),
-    Rule(
-        LUGARU,
-        r"Sounds/(?:FootStep\w+|Land\d?|Jump|Skid|SnowSkid)\.ogg$",
-        "events",
-        "lugaru-steps",
-        11025,
-    ),
+    Rule(LUGARU, r"Sounds/(?:FootStep\w+|Land\d?|Jump|Skid|SnowSkid)\.ogg$", "events",
+         "lugaru-steps", 11025),
     Rule(LUGARU, r"Sounds/\w*Whoosh\w*\.ogg$", "events", "lugaru-whooshes", 11025),
-    Rule(
-        LUGARU,
-        r"Sounds/(?:Knife|Sword|Staff|Clank|MetalHit|ClawSlice|FleshStab|Splatter)\w*\.ogg$",
-        "events",
-        "lugaru-weapons",
-        11025,
-    ),
-    Rule(
-        LUGARU,
-        r"Sounds/(?:HeavyImpact|Thud|Break|Broken|BushRustle)\.ogg$",
-        "events",
-        "lugaru-impacts",
-        11025,
-    ),
+    Rule(LUGARU,
+         r"Sounds/(?:Knife|Sword|Staff|Clank|MetalHit|ClawSlice|FleshStab|Splatter)\w*\.ogg$",
+         "events", "lugaru-weapons", 11025),
+    Rule(LUGARU, r"Sounds/(?:HeavyImpact|Thud|Break|Broken|BushRustle)\.ogg$", "events",
+         "lugaru-impacts", 11025),
     Rule(LUGARU, r"Sounds/Fire\w*\.ogg$", "events", "lugaru-fire", 11025),
     Rule(LUGARU, r"Sounds/(?:Bark|Growl|Snarl|Hawk)\w*\.ogg$", "events", "lugaru-animals", 11025),
     Rule(LUGARU, r"Sounds/Console\w+\.ogg$", "events", "lugaru-console", 22050),
     # wesnoth
-    Rule(
-        WESNOTH,
-        r"sounds/ambient/birds\d|sounds/ambient/morning",
-        "ambience",
-        "wesnoth-birds",
-        22050,
-    ),
+    Rule(WESNOTH, r"sounds/ambient/birds\d|sounds/ambient/morning", "ambience", "wesnoth-birds",
+         22050),
     Rule(WESNOTH, r"sounds/ambient/(night|campfire|ship)\.ogg$", "ambience", r"wesnoth-\1", 22050),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:axe|sword|dagger|knife|hatchet|spear|claws|pincers|tail|bite|fist|club|"
-        r"mace|staff|flail|mud-fist|tusker-charge|wose-attack|wose-miss|miss-\d|squishy)",
-        "events",
-        "wesnoth-melee",
-        11025,
-    ),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:bow|crossbow|sling|throw|dart|net|ink|mud-glob)",
-        "events",
-        "wesnoth-ranged",
-        22050,
-    ),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:dragonstick|thunderstick|gunshot|fuse|explosion|cave-in|rumble)",
-        "events",
-        "wesnoth-blasts",
-        5512,
-    ),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:magic|heal|lightning|entangle|slowed|petrified|poison|potion|flame|fire|"
-        r"melee-fire|torch|water-blast)",
-        "events",
-        "wesnoth-magic",
-        11025,
-    ),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:wolf|horse|bat|gryphon|tusker|hiss|skeleton)",
-        "events",
-        "wesnoth-creatures",
-        5512,
-    ),
-    Rule(
-        WESNOTH,
-        r"core/sounds/(?:gold|open-chest)|1\.16/sounds/[\w-]+\.(?:wav|ogg)$",
-        "events",
-        "wesnoth-interface",
-        5512,
-    ),
+    Rule(WESNOTH,
+         r"core/sounds/(?:axe|sword|dagger|knife|hatchet|spear|claws|pincers|tail|bite|fist|club|"
+         r"mace|staff|flail|mud-fist|tusker-charge|wose-attack|wose-miss|miss-\d|squishy)",
+         "events", "wesnoth-melee", 11025),
+    Rule(WESNOTH, r"core/sounds/(?:bow|crossbow|sling|throw|dart|net|ink|mud-glob)", "events",
+         "wesnoth-ranged", 22050),
+    Rule(WESNOTH,
+         r"core/sounds/(?:dragonstick|thunderstick|gunshot|fuse|explosion|cave-in|rumble)",
+         "events", "wesnoth-blasts", 5512),
+    Rule(WESNOTH,
+         r"core/sounds/(?:magic|heal|lightning|entangle|slowed|petrified|poison|potion|flame|fire|"
+         r"melee-fire|torch|water-blast)", "events", "wesnoth-magic", 11025),
+    Rule(WESNOTH, r"core/sounds/(?:wolf|horse|bat|gryphon|tusker|hiss|skeleton)", "events",
+         "wesnoth-creatures", 5512),
+    Rule(WESNOTH, r"core/sounds/(?:gold|open-chest)|1\.16/sounds/[\w-]+\.(?:wav|ogg)$", "events",
+         "wesnoth-interface", 5512),
     # xblast: headerless 8-bit stereo at 22050 Hz.
-    Rule(
-        XBLAST,
-        r"/(?:xb_expl|xb_drop|xbmbmb|xbnbmb|xb_spbmb|xb_bombmorph|xb_kick|xbnkick|xbfire|xb_pump|"
-        r"xbnpmp|xb_shoot|xbnrc|xb_cmpnd)\.raw$",
-        "events",
-        "xblast-bombs",
-        11025,
-    ),
-    Rule(
-        XBLAST,
-        r"/(?:xbstep\d|xbslide|xbfast|xbslow|xbinj|xb_stun|xb_butt)\.raw$",
-        "events",
-        "xblast-steps",
-        11025,
-    ),
-    Rule(
-        XBLAST,
-        r"/(?:xbcloakx?|xbdcloak|xbtele\d?|xbntel|xb_nvis|xb_whrl|xb_spir|xbslay|xb_appl)\.raw$",
-        "events",
-        "xblast-powers-and-crowd",
-        11025,
-    ),
+    Rule(XBLAST,
+         r"/(?:xb_expl|xb_drop|xbmbmb|xbnbmb|xb_spbmb|xb_bombmorph|xb_kick|xbnkick|xbfire|xb_pump|"
+         r"xbnpmp|xb_shoot|xbnrc|xb_cmpnd)\.raw$", "events", "xblast-bombs", 11025),
+    Rule(XBLAST, r"/(?:xbstep\d|xbslide|xbfast|xbslow|xbinj|xb_stun|xb_butt)\.raw$", "events",
+         "xblast-steps", 11025),
+    Rule(XBLAST,
+         r"/(?:xbcloakx?|xbdcloak|xbtele\d?|xbntel|xb_nvis|xb_whrl|xb_spir|xbslay|xb_appl)\.raw$",
+         "events", "xblast-powers-and-crowd", 11025),
     # oxygen
     Rule(OXYGEN, r"/Oxygen-Window-[\w-]+\.ogg$", "events", "oxygen-Window", 22050),
     Rule(OXYGEN, r"/Oxygen-(Im|Sys)-[\w-]+\.ogg$", "events", r"oxygen-\1"),
     Rule(OXYGEN, r"/Oxygen-K3B-[\w-]+\.ogg$", "events", "oxygen-Sys"),
 ]
+# fmt: on
 
 GAME_MISFITS = (
     # Voices among effects: screams, grunts, laughs, cries of pain and death, crowds cheering,
