@@ -52,7 +52,7 @@ HELD_OUT_PACKAGES = {
         "planetblupi-music-ogg",
         "extremetuxracer-data",
         "lugaru-data",
-        "oxygen-sounds",
+        "freedroidrpg-data",
         "asterisk-prompt-fr-armelle",
     },
 }
@@ -63,8 +63,8 @@ SOUND_SUFFIXES = {".g722", ".gsm", ".it", ".ogg", ".opus", ".raw", ".s3m", ".wav
 RAW_FORMATS = {"xblast-tnt-sounds": "-t u8 -r 22050 -c 2"}
 # No package, and no source, has more than this share of the draws of its kind, unless there are
 # too few of them to share the draws out so.
-PACKAGE_CAP = 0.2
-SOURCE_CAP = 0.06
+PACKAGE_CAP = 0.12
+SOURCE_CAP = 0.04
 
 
 @dataclasses.dataclass(frozen=True)

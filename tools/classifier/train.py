@@ -23,15 +23,16 @@ SEED = 1
 FEATURES = 262
 # The labels of the clips, round and round.
 ROTA = ["speech", "music", "effects"] * 4 + ["speech", "music", "noise", "noise"]
-# How much a clip counts, for the classes and for the secondary model. Speech and noise are easy,
-# and give way. Mixed clips are few, and music is hard to tell from music with effects.
+# How much a clip counts, for the classes and for the secondary model. Noise is easy, and gives
+# way. Music counts most: the steering pays most for music taken for effects, which plays on for
+# minutes. Mixed clips are few, and music is hard to tell from music with effects.
 WEIGHTS = {
-    ("speech", PLAIN): (0.75, 1),
-    ("speech", MIXED): (0.75, 4),
-    ("speech", NEITHER): (0.75, 0),
-    ("music", PLAIN): (1.56, 1),
+    ("speech", PLAIN): (1.0, 1),
+    ("speech", MIXED): (1.0, 4),
+    ("speech", NEITHER): (1.0, 0),
+    ("music", PLAIN): (2.0, 1),
     ("music", MIXED): (0.4, 5.5),
-    ("effects", NEITHER): (1.19, 0),
+    ("effects", NEITHER): (1.4, 0),
     ("noise", NEITHER): (0.8, 0),
 }
 # A clip's first decisions see less than a full window, and neighbours see much the same.
