@@ -56,6 +56,7 @@ HELD_OUT_PACKAGES = {
         "asterisk-prompt-fr-armelle",
     },
 }
+HELD_OUT = {package: split for split, packages in HELD_OUT_PACKAGES.items() for package in packages}
 # The effects of these packages are split by family, a sixth to each of the held-out splits.
 FAMILY_SPLIT_PACKAGES = {"ufoai-sound", "hyperrogue-music"}
 SOUND_SUFFIXES = {".g722", ".gsm", ".it", ".ogg", ".opus", ".raw", ".s3m", ".wav"}
@@ -188,8 +189,7 @@ GAME_RULES = [
     Rule(MEGAGLEST, rf"/units/(?:{ANIMAL_UNITS})/sounds/|commondata/sounds/(?:cow|pig)_|"
          r"tilesets/\w+/sounds/(?:owl|rooster|chicken|wolf|hawk|mudchute_cow)", "events",
          "megaglest-animals", 5512),
-    # Units' acknowledgements and replies when selected are spoken words; one voice cast per
-    # faction.
+    # Units' answers when selected or ordered are spoken words; one voice cast per faction.
     Rule(MEGAGLEST,
          r"commondata/sounds/(?:archer|axe_thrower|guard|horseman|swordman|technician|worker)_"
          r"(?:ack|select)\d+\.wav$", "speech", "megaglest-tech", 11025),
@@ -276,8 +276,7 @@ GAME_RULES = [
 # fmt: on
 
 GAME_MISFITS = (
-    # Voices among effects: screams, grunts, laughs, cries of pain and death, crowds cheering,
-    # babble.
+    # Voices among effects: screams, grunts, laughs, cries of pain and death, cheering, babble.
     r"Influencer_Scream|First_Contact_Sound_[02-9]\.|Start_Attack_Sound_2\.|"
     r"supertux2/sounds/(?:excellent|welldone|grunts|yeti_\w+)\.|supertux2/speech/|"
     r"colobot/sounds/sound0(?:26|63|69|70)\.wav|"
@@ -287,16 +286,14 @@ GAME_MISFITS = (
     r"core/sounds/(?:wose-(?:die|hit)|groan|ugg|wail)|-laugh\.wav|"
     r"xblast-tnt/sounds/xb_(?:app2|dead|ouch|haunt)\.raw|hell/sounds/good_morning|"
     r"widelands/data/sound/empire/taverns/meal_01|"
-    # Megaglest: beasts' and monsters' growls, cries of the wounded and dying, battle cries, a
-    # muezzin.
+    # Megaglest: beasts' and monsters' growls, the cries of the wounded and dying, battle cries,
+    # a call to prayer.
     rf"megapack/factions/\w+/units/(?:{BEASTS}|axe_indian)/|"
     rf"commondata/sounds/(?:daemon|golem|archmage)_(?:ack|select|attack|hit|die)|"
     r"megapack/.*/(?!(?:arrow|air|tower|catapult|orni|airship|machine|cow|pig|chicken|bull|sheep|"
-    r"eagle|"
-    r"firearrow)_?)[a-z_]*(?:die|hit)\d*\.wav$|"
+    r"eagle|firearrow)_?)[a-z_]*(?:die|hit)\d*\.wav$|"
     r"megapack/.*/(?:swordman|guard|horseman|stickfighter|axe_thrower|spearman|warrior|cudgel|"
-    r"valkyrie|"
-    r"princess|carpet|battlemage|initiate|daemon)_attack\d*[a-z]?\.wav$|"
+    r"valkyrie|princess|carpet|battlemage|initiate|daemon)_attack\d*[a-z]?\.wav$|"
     r"megapack/.*/(?:indiattack\d*|worker/sounds/attack\d*|minarett\d*)\.wav$|"
     # Tunes and jingles among effects: fanfares, stings, horn signals, war drums, melodic chimes.
     r"Takeover_Game_(?:Won|Lost|Deadlock)|ThouArtDefeated|"
@@ -363,13 +360,12 @@ class Source:
     @property
     def held_out(self):
         """Whether the source's whole package lies in a held-out split."""
-        return any(self.package in packages for packages in HELD_OUT_PACKAGES.values())
+        return self.package in HELD_OUT
 
     @property
     def split(self):
-        for split, packages in HELD_OUT_PACKAGES.items():
-            if self.package in packages:
-                return split
+        if self.held_out:
+            return HELD_OUT[self.package]
         if self.kind in ("events", "ambience") and self.package in FAMILY_SPLIT_PACKAGES:
             sixth = zlib.crc32(self.name.encode()) % 6
             return {0: TEST, 1: VALIDATION}.get(sixth, TRAIN)
@@ -420,12 +416,9 @@ def sources():
     ]
 
 
-def decode_with_sox(paths):
+def decode_with_sox(paths, package):
+    form = RAW_FORMATS.get(package, "").split()
     for path in paths:
-        package = (
-            path.relative_to(PACKAGE_CACHE).parts[0] if path.is_relative_to(PACKAGE_CACHE) else ""
-        )
-        form = RAW_FORMATS.get(package, "").split()
         command = ["sox", "-V1", "-D", *form, path]
         command += f"-t s16 - gain -3 channels 1 rate {RATE}".split()
         yield np.frombuffer(subprocess.check_output(command), np.int16)
@@ -444,10 +437,10 @@ def decode_with_ffmpeg(paths, folder):
         yield from (np.fromfile(folder / str(i), np.int16) for i in range(len(batch)))
 
 
-def decode(paths, folder):
+def decode(paths, folder, package):
     if paths[0].suffix in (".g722", ".opus", ".it", ".s3m"):
         return decode_with_ffmpeg(paths, folder)
-    return decode_with_sox(paths)
+    return decode_with_sox(paths, package)
 
 
 def trimmed(samples, depth_db):
@@ -470,7 +463,11 @@ def prepare(source):
         folder = pathlib.Path(temporary)
         paths = source.files or synth_speech.speak(source.name, folder)
         depth_db = 28 if source.kind == "syllables" else 38
-        kept = [sound for whole in decode(paths, folder) if len(sound := trimmed(whole, depth_db))]
+        kept = [
+            sound
+            for whole in decode(paths, folder, source.package)
+            if len(sound := trimmed(whole, depth_db))
+        ]
         np.save(source.cache.with_suffix(".ends.npy"), np.cumsum([len(sound) for sound in kept]))
         np.save(folder / "all.npy", np.concatenate(kept))
         (folder / "all.npy").rename(source.cache)
