@@ -26,12 +26,17 @@ KINDS = {
 }
 
 
-def decisions(samples, rate):
-    """How many each class won. With fewer than 100 decisions, the printed shares tell exactly."""
+def classify(samples, rate, *options):
+    """The fields that qel-classify prints for the samples, by name."""
     with tempfile.NamedTemporaryFile(suffix=".wav") as file:
         wavfile.write(file.name, rate, samples)
-        line = subprocess.check_output([PROGRAMS / "qel-classify", file.name], text=True)
-    fields = dict(field.split("=") for field in line.split()[:5])
+        line = subprocess.check_output([PROGRAMS / "qel-classify", *options, file.name], text=True)
+    return dict(field.split("=") for field in line.split()[:-1])
+
+
+def decisions(samples, rate):
+    """How many each class won. With fewer than 100 decisions, the printed shares tell exactly."""
+    fields = classify(samples, rate)
     return [round(float(fields[name]) * int(fields["decisions"])) for name in scenes.CLASSES]
 
 
@@ -128,19 +133,11 @@ def programme_piece(split, name, number):
     return clip.samples(PROGRAMME_RATE)
 
 
-def steering_of(samples):
-    with tempfile.NamedTemporaryFile(suffix=".wav") as file:
-        wavfile.write(file.name, PROGRAMME_RATE, samples)
-        command = [PROGRAMS / "qel-classify", "--steering", file.name]
-        line = subprocess.check_output(command, text=True)
-    return dict(field.split("=") for field in line.split()[5:11])
-
-
 def steering_table(pool, split):
     """The stages' steering values on average, as Markdown."""
     lines = ["| Programme | " + " | ".join(STEERING) + " |", "|---|" + "--:|" * len(STEERING)]
     for name in PROGRAMMES:
         pieces = pool.map(functools.partial(programme_piece, split, name), range(PIECES))
-        values = steering_of(np.concatenate(pieces))
+        values = classify(np.concatenate(pieces), PROGRAMME_RATE, "--steering")
         lines.append(f"| {name} | " + " | ".join(values[key] for key in STEERING) + " |")
     return "\n".join(lines)
