@@ -499,13 +499,19 @@ def capped(weights, cap):
 
 def draw_shares(lengths, packages):
     """How often each source comes up. A long source comes up more often, but not in proportion:
-    variety counts for more. Then no package and no source may take more than its cap."""
+    variety counts for more. No package takes more than its cap, and within its share no source
+    more than the source cap, unless there are too few of them to share the draws out so. What a
+    capped source gives up stays in its package: shared out among all sources, it would go to a game
+    of many small ones."""
     weights = np.sqrt(lengths)
     names = sorted(set(packages))
     member = np.array([names.index(package) for package in packages])
-    totals = np.bincount(member, weights)
-    package_shares = capped(totals, PACKAGE_CAP)
-    return capped(weights / totals[member] * package_shares[member], SOURCE_CAP)
+    package_shares = capped(np.bincount(member, weights), PACKAGE_CAP)
+    shares = np.zeros(len(weights))
+    for index, share in enumerate(package_shares):
+        inside = member == index
+        shares[inside] = share * capped(weights[inside], SOURCE_CAP / share)
+    return shares
 
 
 class Library:

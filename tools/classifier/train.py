@@ -25,11 +25,12 @@ FEATURES = 262
 ROTA = ["speech", "music", "effects"] * 4 + ["speech", "music", "noise", "noise"]
 # How much a clip counts, for the classes and for the secondary model. Noise is easy, and gives
 # way. Music counts most: the steering pays most for music taken for effects, which plays on for
-# minutes. Mixed clips are few, and music is hard to tell from music with effects.
+# minutes. Speech comes next, as a voice that passes for effects gets no lift of its dialog. Mixed
+# clips are few, and music is hard to tell from music with effects.
 WEIGHTS = {
-    ("speech", PLAIN): (1.0, 1),
-    ("speech", MIXED): (1.0, 4),
-    ("speech", NEITHER): (1.0, 0),
+    ("speech", PLAIN): (1.5, 1),
+    ("speech", MIXED): (1.5, 4),
+    ("speech", NEITHER): (1.5, 0),
     ("music", PLAIN): (2.0, 1),
     ("music", MIXED): (0.4, 5.5),
     ("effects", NEITHER): (1.4, 0),
