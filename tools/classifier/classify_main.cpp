@@ -32,7 +32,7 @@ struct Tally {
   double mean(float KvSteering::*value) const {
     return blocks == 0 ? 0.0 : steering.*value / static_cast<double>(blocks);
   }
-  // Blank where speech and music won too seldom for the secondary model to have a say.
+  // A dash where speech and music won too seldom for the secondary model to have a say.
   std::string mixed() const {
     if (10 * speech_or_music < decisions) return "-";
     char text[16];
