@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "modules/dynamics/volume/activity_gate.h"
+#include "modules/dynamics/volume/final_gains.h"
+#include "modules/dynamics/volume/group_analysis.h"
 #include "modules/dynamics/volume/leveler.h"
 #include "modules/dynamics/volume/leveler_targets.h"
 #include "modules/dynamics/volume/signal_analysis.h"
@@ -138,34 +140,24 @@ class SettledLeveler {
   void run(Loudness total, const AnalysisResult& signal, double seconds) {
     for (int i = 0; i < seconds * kBlocksPerSecond; ++i) step(total, signal, kSettledGate);
   }
-  // With `first_group_excess`, the first group is louder than the second by that much.
-  void step(Loudness total, const AnalysisResult& signal, const GateResult& gate,
-            Loudness first_group_excess = 0.0f) {
+  void step(Loudness total, const AnalysisResult& signal, const GateResult& gate) {
     work_ = work_at(total);
-    for (const uint32_t v : {0, 2}) {
-      const Loudness excess = v == 0 ? first_group_excess : first_group_excess / 2;
-      work_.items[v] = uniform_loudness(total - 0.15f + excess, total + excess);
-    }
     volume_loudness_model(model, tables.loudness, gate, signal, work_);
     const LevelerTuning& tuning = leveler_tuning(10);
-    curve_gain_ = volume_level_curve(long_term() - kTargetLoudness, tuning.long_term);
-    volume_leveler_gain(leveler_, tables, model, {gate, signal, curve_gain_}, tuning.short_term,
+    const Loudness curve_gain = volume_level_curve(long_term() - kTargetLoudness, tuning.long_term);
+    volume_leveler_gain(leveler_, tables, model, {gate, signal, curve_gain}, tuning.short_term,
                         work_);
   }
 
   Loudness long_term() const { return model.long_term[2].total; }
-  Loudness curve_gain() const { return curve_gain_; }
-  // In band 8.
-  Loudness gain(uint32_t group = 0) const { return 4 * work_.gain_rows[group][8]; }
-  Loudness whole_gain() const { return gain(work_.groups); }
-  float group_weight(uint32_t group) const { return work_.group_weights[group][8]; }
+  // Of the first group, in band 8.
+  Loudness gain() const { return 4 * work_.gain_rows[0][8]; }
 
   VolumeLoudnessModel model;
 
  private:
   VolumeLeveler leveler_;
   VolumeWork work_{};
-  Loudness curve_gain_ = 0.0f;
 };
 
 TEST(VolumeLoudnessModel, FollowsARareLevelFasterThanATypicalOne) {
@@ -271,24 +263,79 @@ TEST(VolumeLeveler, InALullNothingRisesAboveTheBandsThatCarryTheProgramme) {
   }
 }
 
-// Where the groups' gains leave their sum louder than the whole should be, each group gives some
-// back. A group that the leveler treats as it treats the whole gives its full share; one whose gain
-// lies d away from the whole's gain and from the long-term correction, taken together, gives
-// (1 - d / 3.25 dB)^2 of it, so that the share fades out without a corner.
-TEST(VolumeLeveler, AGroupTreatedApartTakesLessOfTheCommonCorrection) {
-  SettledLeveler rig;
-  int partial_shares = 0;
-  for (int i = 0; i < 300; ++i) {
-    rig.step(kTargetLoudness, kLively, kSettledGate, i < 40 ? level(8) : 0.0f);
-    for (const uint32_t g : {0, 1}) {
-      const double apart_db =
-          db(std::abs(rig.gain(g) - rig.curve_gain()) + std::abs(rig.gain(g) - rig.whole_gain()));
-      const double closeness = std::max(0.0, 1.0 - apart_db / 3.25);
-      ASSERT_NEAR(rig.group_weight(g), closeness * closeness, 1e-3) << "block " << i;
-      partial_shares += closeness > 0.3 && closeness < 0.9;
+// The leveler and the final gains for two channel groups, each at band levels of its own as the ear
+// receives them.
+class TwoGroups {
+ public:
+  void run(const PerBand<LogLevel>& first, const PerBand<LogLevel>& second, int blocks) {
+    levels_ = {.groups = 2, .bands = kMaxBands, .vectors = {first, second}};
+    levels_.vectors[2] = volume_level_sum(std::span(levels_.vectors).first(2));
+    for (int i = 0; i < blocks; ++i) {
+      const GateResult gate = started_ ? kSettledGate : kRestart;
+      volume_group_analysis(groups_, tables.groups, !started_, levels_, work_);
+      volume_loudness_model(model_, tables.loudness, gate, kLively, work_);
+      const LevelerTuning& tuning = leveler_tuning(10);
+      const Loudness curve_gain =
+          volume_level_curve(model_.long_term[2].total - kTargetLoudness, tuning.long_term);
+      volume_leveler_gain(leveler_, tables, model_, {gate, kLively, curve_gain}, tuning.short_term,
+                          work_);
+      started_ = true;
     }
   }
-  EXPECT_GT(partial_shares, 20);
+
+  // The cut in dB that each group takes in band 8 for being heard beside the other: its final gain
+  // beside it, less the final gain that its own gains give it alone, with no sum to correct.
+  std::array<double, 2> shares_of_the_correction_db() const {
+    const BandGains beside = final_gains(levels_, work_);
+    std::array<double, 2> shares{};
+    for (const uint32_t g : {0, 1}) {
+      const LoudnessSet alone{
+          .groups = 1, .bands = kMaxBands, .vectors = {levels_.vectors[g], levels_.vectors[g]}};
+      VolumeWork rows = work_;
+      rows.groups = 1;
+      rows.gain_rows = {work_.gain_rows[g], work_.gain_rows[g]};
+      shares[g] = db(beside[g][8] - final_gains(alone, rows)[0][8]);
+    }
+    return shares;
+  }
+
+ private:
+  static BandGains final_gains(const LoudnessSet& levels, const VolumeWork& work) {
+    VolumeFinalGains state;
+    BandPowers powers{.groups = levels.groups, .bands = kMaxBands};
+    BandGains gains{.groups = levels.groups, .bands = kMaxBands};
+    MeterGains meter{};
+    volume_gains_final(state, tables.final_smoothing, levels, work, true, {},
+                       {powers, gains, meter});
+    return gains;
+  }
+
+  LoudnessSet levels_{};
+  VolumeGroupAnalysis groups_;
+  VolumeLoudnessModel model_;
+  VolumeLeveler leveler_;
+  VolumeWork work_{};
+  bool started_ = false;
+};
+
+// A bright sound in the second group, rising 1.5 dB a band, bursts for 0.6 s beside a steady
+// programme in the first. As it ends, the leveler still holds that group's bands down, below the
+// whole's gain and the long-term correction, while the first group's gains lie between those two.
+// The groups then add up to more than the whole should have, and give some back: the steady group
+// a good part of it, the group held apart next to none.
+TEST(VolumeLeveler, AGroupTreatedApartTakesLessOfTheCommonCorrection) {
+  const auto bright = [](double burst_db) {
+    return map_bands([&](uint32_t b) {
+      return level(55 + 1.5 * (static_cast<double>(b) - 8) + (b >= 5 ? burst_db : 0));
+    });
+  };
+  TwoGroups rig;
+  rig.run(flat(67), bright(0), 2000);
+  rig.run(flat(67), bright(18), 111);
+  rig.run(flat(67), bright(0), 5);
+  const auto [steady, apart] = rig.shares_of_the_correction_db();
+  EXPECT_LT(steady, -0.5);
+  EXPECT_GT(apart, 0.1 * steady);
 }
 
 TEST(VolumeTqa, CutsAtOnceBoostsSlowlyAndTakesANewCurveAtOnce) {
