@@ -3,6 +3,9 @@
 import collections
 import dataclasses
 import functools
+import hashlib
+import inspect
+import json
 import pathlib
 import re
 import shutil
@@ -356,6 +359,8 @@ class Source:
     bandwidth_hz: int
     package: str
     files: tuple = ()
+    # Stands for everything that made the decoded sounds; a change to any of it decodes them again.
+    fingerprint: str = ""
 
     @property
     def held_out(self):
@@ -373,47 +378,113 @@ class Source:
 
     @property
     def cache(self):
-        return SOUND_CACHE / f"{self.kind}-{self.name}.npy"
+        return SOUND_CACHE / f"{self.kind}-{self.name}-{self.fingerprint}.npy"
+
+
+def digest(*parts):
+    return hashlib.sha256(json.dumps(parts).encode()).hexdigest()[:16]
+
+
+def served(package):
+    """The name and the digest of the package file that apt would fetch now, or None if it can't
+    tell: then what is unpacked already serves."""
+    try:
+        command = ["apt-get", "-qq", "download", "--print-uris", package]
+        listing = subprocess.run(command, capture_output=True, text=True, check=True).stdout.split()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    return f"{listing[1]} {listing[3]}" if len(listing) >= 4 else None
 
 
 def fetch(package):
-    """Downloads and unpacks a package, without installing it."""
+    """Downloads and unpacks a package, without installing it, unless the same package file is
+    unpacked already. Returns that file's name and digest."""
     folder = PACKAGE_CACHE / package
-    if folder.exists():
-        return
+    stamp = PACKAGE_CACHE / f"{package}.deb-id"
+    wanted = served(package)
+    if folder.exists() and stamp.exists() and wanted in (None, stamp.read_text()):
+        return stamp.read_text()
     PACKAGE_CACHE.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(dir=PACKAGE_CACHE) as temporary:
         work = pathlib.Path(temporary)
         subprocess.run(["apt-get", "-qq", "download", package], cwd=work, check=True)
-        subprocess.run(["dpkg", "-x", next(work.glob("*.deb")), work / "files"], check=True)
+        deb = next(work.glob("*.deb"))
+        with open(deb, "rb") as file:
+            got = f"{deb.name} SHA256:{hashlib.file_digest(file, 'sha256').hexdigest()}"
+        subprocess.run(["dpkg", "-x", deb, work / "files"], check=True)
         for archive in list(work.rglob("*.pk3")):
             with zipfile.ZipFile(archive) as sounds:
                 sounds.extractall(archive.parent)
+        stamp.unlink(missing_ok=True)
+        shutil.rmtree(folder, ignore_errors=True)
         shutil.move(work / "files", folder)
+        stamp.write_text(got)
+    return got
+
+
+def versions(*packages):
+    """The installed versions of Debian's packages, which may be patterns."""
+    command = ["dpkg-query", "-W", "-f", "${db:Status-Status} ${Package} ${Version}\n", *packages]
+    try:
+        listing = subprocess.run(command, capture_output=True, text=True).stdout
+    except OSError:
+        return []
+    return sorted(line for line in listing.splitlines() if line.startswith("installed "))
 
 
 @functools.cache
-def sources():
+def decoder():
+    """What decodes, trims and joins the files of a source: the code and the programs."""
+    code = [inspect.getsource(f) for f in (decode_with_sox, decode_with_ffmpeg, decode, trimmed)]
+    return code, inspect.getsource(prepare), RATE, versions("sox", "ffmpeg")
+
+
+@functools.cache
+def synthesis():
+    """What speaks for the synthetic voices, beside the decoder; one of them speaks through
+    FFmpeg."""
+    engines = versions("espeak-ng", "espeak-ng-data", "festival", "festival-*", "festvox-*")
+    return inspect.getsource(synth_speech), engines
+
+
+def recorded(rules, misfits, stamps):
+    """The sources that the rules find in the unpacked packages, named in `stamps` with what
+    identifies each one's package file. The first rule that matches a file holds."""
     files, first_package = collections.defaultdict(list), {}
-    for package in sorted({rule.package for rule in RULES}):
-        fetch(package)
+    for package in sorted(stamps):
         for path in sorted((PACKAGE_CACHE / package).rglob("*")):
             name = str(path.relative_to(PACKAGE_CACHE))
-            if path.suffix not in SOUND_SUFFIXES or path.is_symlink() or MISFITS.search(name):
+            if path.suffix not in SOUND_SUFFIXES or path.is_symlink() or misfits.search(name):
                 continue
-            for rule in RULES:
+            for rule in rules:
                 if rule.package == package and (match := re.search(rule.pattern, name)):
                     key = match.expand(rule.source), rule.kind, rule.bandwidth_hz
                     files[key].append(path)
                     first_package.setdefault(key, package)
                     break
-    # A speaker may speak in two packages; the first stands for both.
-    recorded = [Source(*key, first_package[key], tuple(paths)) for key, paths in files.items()]
+
+    def source(key, paths):
+        # A speaker may speak in two packages; the first stands for both.
+        package = first_package[key]
+        names = [path.relative_to(PACKAGE_CACHE) for path in paths]
+        made_of = [(str(name), path.stat().st_size) for name, path in zip(names, paths)]
+        packages = sorted({stamps[name.parts[0]] for name in names})
+        fingerprint = digest(made_of, packages, RAW_FORMATS.get(package), decoder())
+        return Source(*key, package, tuple(paths), fingerprint)
+
+    return [source(key, paths) for key, paths in files.items()]
+
+
+@functools.cache
+def sources():
+    stamps = {package: fetch(package) for package in sorted({rule.package for rule in RULES})}
     # A synthetic voice's engine stands for its package.
-    return recorded + [
-        Source(name, "synthetic speech", hz, name.partition("-")[0])
+    made_by = synthesis(), decoder()
+    synthetic = [
+        Source(name, "synthetic speech", hz, name.partition("-")[0], (), digest(name, made_by))
         for name, hz in synth_speech.VOICES.items()
     ]
+    return recorded(RULES, MISFITS, stamps) + synthetic
 
 
 def decode_with_sox(paths, package):
@@ -455,10 +526,16 @@ def trimmed(samples, depth_db):
 
 
 def prepare(source):
-    """Decodes a source into the cache: all its sounds in a row, and where each one ends."""
+    """Decodes a source into the cache, unless it is there already: all its sounds in a row, and
+    where each one ends. What was cached of the source before is removed."""
     if source.cache.exists():
         return
     SOUND_CACHE.mkdir(parents=True, exist_ok=True)
+    stem = re.escape(f"{source.kind}-{source.name}")
+    earlier = re.compile(stem + r"(-[0-9a-f]{16})?(\.ends)?\.npy")
+    for path in SOUND_CACHE.iterdir():
+        if earlier.fullmatch(path.name):
+            path.unlink()
     with tempfile.TemporaryDirectory(dir=SOUND_CACHE) as temporary:
         folder = pathlib.Path(temporary)
         paths = source.files or synth_speech.speak(source.name, folder)

@@ -126,10 +126,12 @@ def main():
     def step(text):
         print(f"[{time.monotonic() - started:4.0f} s] {text}", flush=True)
 
-    step("fetching and decoding the recordings")
+    step("fetching the recordings")
     sources = corpus.sources()
+    anew = [source for source in sources if not source.cache.exists()]
+    step(f"decoding {len(anew)} of the {len(sources)} sources")
     with multiprocessing.Pool() as pool:
-        pool.map(corpus.prepare, sources, chunksize=1)
+        pool.map(corpus.prepare, anew, chunksize=1)
         step(f"training on {options.clips} clips")
         write_models(train(pool, splits, options.clips), " ".join(["./dev train", *sys.argv[1:]]))
         subprocess.run(
