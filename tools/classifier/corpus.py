@@ -435,8 +435,9 @@ def versions(*packages):
 @functools.cache
 def decoder():
     """What decodes, trims and joins the files of a source: the code and the programs."""
-    code = [inspect.getsource(f) for f in (decode_with_sox, decode_with_ffmpeg, decode, trimmed)]
-    return code, inspect.getsource(prepare), RATE, versions("sox", "ffmpeg")
+    steps = decode_with_sox, decode_with_ffmpeg, decode_with_xmp, decode, trimmed, prepare
+    programs = versions("sox", "ffmpeg", "xmp", "libxmp4")
+    return [inspect.getsource(step) for step in steps], RATE, programs
 
 
 @functools.cache
@@ -508,8 +509,20 @@ def decode_with_ffmpeg(paths, folder):
         yield from (np.fromfile(folder / str(i), np.int16) for i in range(len(batch)))
 
 
+def decode_with_xmp(paths):
+    """Tracker tunes, mixed at half the player's usual gain, which leaves them unclipped. It plays
+    their random effects alike every time, where FFmpeg's mixer does not, and plays every tune of
+    Pingus, where FFmpeg's gives two of them as silence."""
+    for path in paths:
+        command = ["xmp", "--norc", "--nocmd", "--quiet", "--stdout", "--mono", "--amplify", "0"]
+        command += ["--frequency", str(RATE), path]
+        yield np.frombuffer(subprocess.check_output(command), np.int16)
+
+
 def decode(paths, folder, package):
-    if paths[0].suffix in (".g722", ".opus", ".it", ".s3m"):
+    if paths[0].suffix in (".it", ".s3m"):
+        return decode_with_xmp(paths)
+    if paths[0].suffix in (".g722", ".opus"):
         return decode_with_ffmpeg(paths, folder)
     return decode_with_sox(paths, package)
 

@@ -9,6 +9,7 @@ import sys
 import time
 
 import numpy as np
+from numpy.core._multiarray_umath import __cpu_features__
 
 import corpus
 import evaluate
@@ -120,6 +121,9 @@ def main():
         help="for trying a change: keep the validation sources out too, and measure on them",
     )
     options = parser.parse_args()
+    if not (__cpu_features__["AVX2"] and __cpu_features__["FMA3"]):
+        warning = "without AVX2 and FMA the arithmetic differs, and the models will differ"
+        print(f"train: {warning} from those that ship", file=sys.stderr)
     splits = (corpus.TRAIN,) if options.validate else (corpus.TRAIN, corpus.VALIDATION)
     started = time.monotonic()
 
