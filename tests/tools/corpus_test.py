@@ -76,17 +76,18 @@ class SoundCache(unittest.TestCase):
         self.assertEqual(sorted(corpus.SOUND_CACHE.glob("*.npy")), sorted(kept))
 
     def test_the_fingerprint_follows_the_files_the_package_and_the_format(self):
+        stamps = dict(STAMPS)
+
         def fingerprint():
-            return self.sources()["doors"].fingerprint
+            return self.sources(stamps=stamps)["doors"].fingerprint
 
         first = fingerprint()
         changes = {
             "a file's size": lambda: (self.sounds / "b.wav").write_bytes(b"RIFF" * 11),
             "a file's name": lambda: (self.sounds / "b.wav").rename(self.sounds / "b2.wav"),
-            "the package file": lambda: STAMPS.update(pkg="pkg_1-2_all.deb SHA256:02"),
+            "the package file": lambda: stamps.update(pkg="pkg_1-2_all.deb SHA256:02"),
             "the raw format": lambda: corpus.RAW_FORMATS.update(pkg="-t u8 -r 8000 -c 1"),
         }
-        self.addCleanup(STAMPS.update, STAMPS.copy())
         seen = {first}
         for change, make in changes.items():
             make()

@@ -129,6 +129,16 @@ TEST(LevelHistogram, KeepsTheMostTrustedBlocksOfTheLastFourSeconds) {
   EXPECT_NEAR(level_histogram_fraction(histogram, 0.926f), 1 / 1.25, 1e-5);
 }
 
+// The loudness model and the leveler for one block of `work`, as the processor runs them.
+void level_block(VolumeLoudnessModel& model, VolumeLeveler& leveler, const GateResult& gate,
+                 const AnalysisResult& signal, VolumeWork& work) {
+  volume_loudness_model(model, tables.loudness, gate, signal, work);
+  const LevelerTuning& tuning = leveler_tuning(10);
+  const Loudness error = model.long_term[work.groups].total - kTargetLoudness;
+  const Loudness curve_gain = volume_level_curve(error, tuning.long_term);
+  volume_leveler_gain(leveler, tables, model, {gate, signal, curve_gain}, tuning.short_term, work);
+}
+
 // A loudness model and a leveler that have heard ten seconds of a programme on target.
 class SettledLeveler {
  public:
@@ -142,11 +152,7 @@ class SettledLeveler {
   }
   void step(Loudness total, const AnalysisResult& signal, const GateResult& gate) {
     work_ = work_at(total);
-    volume_loudness_model(model, tables.loudness, gate, signal, work_);
-    const LevelerTuning& tuning = leveler_tuning(10);
-    const Loudness curve_gain = volume_level_curve(long_term() - kTargetLoudness, tuning.long_term);
-    volume_leveler_gain(leveler_, tables, model, {gate, signal, curve_gain}, tuning.short_term,
-                        work_);
+    level_block(model, leveler_, gate, signal, work_);
   }
 
   Loudness long_term() const { return model.long_term[2].total; }
@@ -273,12 +279,7 @@ class TwoGroups {
     for (int i = 0; i < blocks; ++i) {
       const GateResult gate = started_ ? kSettledGate : kRestart;
       volume_group_analysis(groups_, tables.groups, !started_, levels_, work_);
-      volume_loudness_model(model_, tables.loudness, gate, kLively, work_);
-      const LevelerTuning& tuning = leveler_tuning(10);
-      const Loudness curve_gain =
-          volume_level_curve(model_.long_term[2].total - kTargetLoudness, tuning.long_term);
-      volume_leveler_gain(leveler_, tables, model_, {gate, kLively, curve_gain}, tuning.short_term,
-                          work_);
+      level_block(model_, leveler_, gate, kLively, work_);
       started_ = true;
     }
   }
